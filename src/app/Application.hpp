@@ -1,0 +1,45 @@
+// The shell layer of the intro: window, letterboxed view, scene state, soundtrack.
+#pragma once
+
+#include <SFML/Audio.hpp>
+#include <SFML/Graphics.hpp>
+
+enum SceneState : int
+{
+    Stopped = 0,
+    StartJingle = 1,
+    Question = 2,
+    Refusals = 3,
+    Title = 4,
+    Scroller = 5,
+    RasterBars = 6,
+    Greetings = 7,
+    Invitation = 8
+};
+
+class Application
+{
+public:
+    Application();
+
+    void setTitle(sf::String title);
+    void start(const bool& fullscreen);
+    void createWindow(const bool& fullscreen);
+    void loadSoundtrack();
+    bool isRunning();
+    void handleEvents();
+    void present();
+    static sf::View letterboxView(sf::View view, int windowWidth, int windowHeight);
+
+    bool m_fullscreen;
+    sf::View m_view;
+    sf::String m_title;
+    int m_state;
+    sf::Event m_event;
+    sf::RenderWindow m_window;
+    sf::Color m_background = sf::Color::Black;
+    sf::SoundBuffer m_musicBuffer;
+    sf::Sound m_music;
+    // F opens the page once per press, not once per auto-repeat.
+    bool m_pageKeyDown = false;
+};

@@ -1,0 +1,45 @@
+// The intro itself: the shell plus everything the scenes draw with.
+#pragma once
+
+#include "app/Application.hpp"
+#include "app/Texts.hpp"
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+class Intro : public Application
+{
+public:
+    void loadJingleAndFont();
+
+    void render();
+    void drawQuestion();
+    void drawRefusals();
+    void drawTitle();
+    void drawScroller();
+    void drawRasterBars();
+    void drawGreetings();
+    void drawInvitation();
+
+    // The music clock, read afresh at every call.
+    float jingleTime() const;
+    float beatPosition() const;
+    std::uint64_t barIndex() const;
+
+    std::int16_t m_bpm = 102;
+    sf::SoundBuffer m_jingleBuffer;
+    sf::Sound m_jingle;
+    sf::Font m_font;
+    std::array<std::string, 4> m_refusals = {texts::refusals[0], texts::refusals[1],
+                                             texts::refusals[2], texts::refusals[3]};
+    std::string m_question = texts::question;
+    std::string m_answer = texts::answer;
+    std::string m_answerQuery = texts::answerQuery;
+    std::wstring m_titleWord = texts::titleWord;
+    std::string m_dateLine = texts::dateLine;
+    std::string m_scrollText = texts::scrollText;
+    std::wstring m_inviteText = texts::inviteText;
+    std::int64_t m_partyStart = 1628946000;
+    std::int32_t m_scrollX = 800;
+};

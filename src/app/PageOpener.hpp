@@ -1,0 +1,4 @@
+// Opens an address in the user's default browser without blocking the frame loop.
+#pragma once
+
+void openPage(const char* url);

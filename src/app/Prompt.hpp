@@ -1,0 +1,13 @@
+// The display-mode prompt shown before anything else; one implementation per platform.
+#pragma once
+
+namespace prompt
+{
+inline constexpr int fullscreen = 6;
+inline constexpr int window = 7;
+inline constexpr int exit = 2;
+inline constexpr int unavailable = 0;
+} // namespace prompt
+
+// Returns prompt::fullscreen, prompt::window, prompt::exit, or prompt::unavailable when no box can be shown.
+int askDisplayMode();

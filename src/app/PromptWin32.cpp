@@ -1,0 +1,55 @@
+// The display-mode prompt as a Win32 message box whose Yes/No/Cancel buttons are relabelled.
+#if !defined(_WIN32)
+#error "PromptWin32.cpp is for Windows; other desktops build their own prompt"
+#endif
+
+#include "app/Prompt.hpp"
+#include "app/Texts.hpp"
+
+#include <windows.h>
+
+namespace
+{
+const char* const hookProperty = "MsgBoxHook";
+
+LRESULT CALLBACK relabelPromptButtons(int code, WPARAM flags, LPARAM record)
+{
+    char className[100];
+    ZeroMemory(className, sizeof(className));
+
+    const CWPRETSTRUCT* message = reinterpret_cast<const CWPRETSTRUCT*>(record);
+    HWND parent = GetParent(message->hwnd);
+    if (parent == nullptr)
+        parent = GetDesktopWindow();
+
+    if (code >= 0)
+    {
+        GetClassNameA(message->hwnd, className, sizeof(className));
+        if (lstrcmpiA(className, "#32770") == 0 && message->message == WM_INITDIALOG)
+        {
+            SendMessageA(GetDlgItem(message->hwnd, IDYES), WM_SETTEXT, 0, reinterpret_cast<LPARAM>("Fullscreen"));
+            SendMessageA(GetDlgItem(message->hwnd, IDNO), WM_SETTEXT, 0, reinterpret_cast<LPARAM>("Window"));
+            SendMessageA(GetDlgItem(message->hwnd, IDCANCEL), WM_SETTEXT, 0, reinterpret_cast<LPARAM>("Exit"));
+        }
+    }
+    // CallNextHookEx ignores its handle; the box's own lookup ends on the desktop window and finds it.
+    return CallNextHookEx(static_cast<HHOOK>(GetPropA(parent, hookProperty)), code, flags, record);
+}
+} // namespace
+
+int askDisplayMode()
+{
+    HWND desktop = GetDesktopWindow();
+    HHOOK hook = SetWindowsHookExA(WH_CALLWNDPROCRET, relabelPromptButtons, nullptr, GetCurrentThreadId());
+    SetPropA(desktop, hookProperty, hook);
+
+    const int result =
+        MessageBoxA(desktop, texts::promptText, texts::promptCaption, MB_YESNOCANCEL | MB_SETFOREGROUND);
+
+    if (HANDLE stored = GetPropA(desktop, hookProperty))
+    {
+        RemovePropA(desktop, hookProperty);
+        UnhookWindowsHookEx(static_cast<HHOOK>(stored));
+    }
+    return result;
+}

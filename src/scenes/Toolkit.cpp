@@ -1,0 +1,63 @@
+// Shared drawing pieces of the scenes: rainbow colours and glyph-by-glyph text.
+#include "scenes/Toolkit.hpp"
+
+#include <algorithm>
+#include <locale>
+
+namespace
+{
+sf::Uint8 channel(float level)
+{
+    return static_cast<sf::Uint8>(static_cast<int>(level * 255.f));
+}
+} // namespace
+
+sf::Color hsvColor(int hue, float saturation, float value)
+{
+    int h = hue - 360 * (hue / 360);
+    if (h < 0)
+        h += 360;
+    const float s = std::min(std::max(saturation, 0.f), 1.f);
+    const float v = std::min(std::max(value, 0.f), 1.f);
+
+    const int sector = h / 60;
+    const float f = static_cast<float>(h) / 60.f - static_cast<float>(sector);
+    const float p = (1.f - s) * v;
+    const float q = (1.f - f * s) * v;
+    const float t = (1.f - (1.f - f) * s) * v;
+
+    switch (sector)
+    {
+    case 0: return sf::Color(channel(v), channel(t), channel(p));
+    case 1: return sf::Color(channel(q), channel(v), channel(p));
+    case 2: return sf::Color(channel(p), channel(v), channel(t));
+    case 3: return sf::Color(channel(p), channel(q), channel(v));
+    case 4: return sf::Color(channel(t), channel(p), channel(v));
+    default: return sf::Color(channel(v), channel(p), channel(q));
+    }
+}
+
+sf::Text makeSceneText(const sf::Font& font, unsigned int characterSize)
+{
+    sf::Text text;
+    text.setCharacterSize(characterSize);
+    text.setFont(font);
+    return text;
+}
+
+sf::String narrowGlyph(char character)
+{
+    return sf::String(character, std::locale());
+}
+
+sf::String wideGlyph(wchar_t character)
+{
+    return sf::String(character);
+}
+
+void drawGlyph(sf::RenderTarget& target, sf::Text& text, float x, float y, const sf::String& glyph)
+{
+    text.setPosition(x, y);
+    text.setString(glyph);
+    target.draw(text, sf::RenderStates::Default);
+}

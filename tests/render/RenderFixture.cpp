@@ -1,0 +1,89 @@
+// A real intro in a real 800 x 600 window, with the music clock pinned and the frame read back.
+#include "RenderFixture.hpp"
+
+#include "scenes/Clock.hpp"
+
+#include <cmath>
+
+std::unique_ptr<Intro> RenderFixture::s_intro;
+
+void RenderFixture::SetUpTestSuite()
+{
+    s_intro = std::make_unique<Intro>();
+    s_intro->setTitle("render test");
+    s_intro->start(false);
+    s_intro->loadJingleAndFont();
+    ASSERT_NE(s_intro->m_state, Stopped) << "media failed to decode";
+}
+
+void RenderFixture::TearDownTestSuite()
+{
+    s_intro.reset();
+}
+
+void RenderFixture::SetUp()
+{
+    Intro& in = intro();
+    in.m_jingle.stop();
+    in.m_music.stop();
+    in.m_state = StartJingle;
+    in.m_background = sf::Color::Black;
+    in.m_scrollX = 800;
+    in.m_view = Application::letterboxView(in.m_view, 800, 600);
+    in.m_window.setView(in.m_view);
+    clearFrame();
+}
+
+void RenderFixture::pin(sf::Sound& sound, float seconds)
+{
+    sound.play();
+    sound.pause();
+    sound.setPlayingOffset(sf::seconds(seconds));
+}
+
+void RenderFixture::pinBeatAtLeast(float beat)
+{
+    // The source holds whole samples, so step sample by sample until the clock reads the mark.
+    long sample = static_cast<long>(std::floor(beat * 60.0 / 102.0 * 44100.0)) - 2;
+    do
+    {
+        pinMusic(static_cast<float>(sample) / 44100.f);
+        ++sample;
+    } while (intro().beatPosition() < beat);
+}
+
+void RenderFixture::pinBeatJustBelow(float beat)
+{
+    long sample = static_cast<long>(std::ceil(beat * 60.0 / 102.0 * 44100.0)) + 2;
+    do
+    {
+        pinMusic(static_cast<float>(sample) / 44100.f);
+        --sample;
+    } while (intro().beatPosition() >= beat);
+}
+
+void RenderFixture::clearFrame()
+{
+    intro().m_window.clear(intro().m_background);
+    intro().m_window.setView(intro().m_view);
+}
+
+sf::Image RenderFixture::grabFrame()
+{
+    sf::Texture texture;
+    const sf::Vector2u size = intro().m_window.getSize();
+    texture.create(size.x, size.y);
+    texture.update(intro().m_window);
+    return texture.copyToImage();
+}
+
+int RenderFixture::countNot(const sf::Image& frame, sf::IntRect area, sf::Color colour)
+{
+    int count = 0;
+    for (int y = area.top; y < area.top + area.height; ++y)
+        for (int x = area.left; x < area.left + area.width; ++x)
+            if (x >= 0 && y >= 0 && x < static_cast<int>(frame.getSize().x) && y < static_cast<int>(frame.getSize().y) &&
+                frame.getPixel(static_cast<unsigned>(x), static_cast<unsigned>(y)) != colour)
+                ++count;
+    return count;
+}
