@@ -1,0 +1,35 @@
+# Conveniences around the two set-up commands (./run.sh, ./test.sh).
+JOBS ?= $(shell nproc)
+
+.PHONY: run test assets sanitize bench clean
+
+run:
+	./run.sh
+
+test:
+	./test.sh
+
+# Regenerates assets/ from tools/; not part of the normal build.
+assets:
+	scripts/setup-packages.sh test
+	cmake -S tools -B build-tools
+	cmake --build build-tools -j$(JOBS) --target assets
+
+# The whole suite under AddressSanitizer and UndefinedBehaviorSanitizer.
+sanitize:
+	scripts/setup-packages.sh sanitize
+	cmake -S . -B build-sanitize -DVIMBRA_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
+	cmake --build build-sanitize -j$(JOBS)
+	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
+	LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan.supp:print_suppressions=0 \
+	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	scripts/run-tests.sh build-sanitize
+
+bench:
+	scripts/setup-packages.sh test
+	cmake -S . -B build -DVIMBRA_TESTS=ON
+	cmake --build build -j$(JOBS) --target vimbra_bench vimbra-invitation
+	scripts/run-bench.sh build
+
+clean:
+	rm -rf build build-release build-sanitize build-tools

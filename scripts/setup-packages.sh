@@ -1,0 +1,29 @@
+#!/bin/sh
+# Installs the Debian packages a task needs, only those that are missing: run | test | sanitize
+set -eu
+
+run_packages="build-essential cmake pkg-config libsfml-dev libgtk-3-dev libgl1-mesa-dri fonts-dejavu-core"
+test_packages="$run_packages googletest libgtest-dev libfreetype-dev python3 xvfb xauth xdotool openbox imagemagick
+  x11-utils faketime mingw-w64 acme libsidplayfp-dev libflac++-dev python3-fonttools fonts-go procps"
+
+case "${1:-}" in
+  run) wanted=$run_packages ;;
+  test|sanitize) wanted=$test_packages ;;
+  *) echo "usage: $0 run|test|sanitize" >&2; exit 2 ;;
+esac
+
+missing=""
+for pkg in $wanted; do
+  if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed"; then
+    missing="$missing $pkg"
+  fi
+done
+[ -z "$missing" ] && exit 0
+
+echo "Installing missing packages:$missing"
+sudo=""
+if [ "$(id -u)" -ne 0 ]; then
+  sudo="sudo"
+fi
+$sudo apt-get update -q
+DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q $missing

@@ -1,0 +1,74 @@
+// Undecodable media end the run before its first frame, with one line naming the asset and a failure status.
+#include "app/Intro.hpp"
+#include "app/Run.hpp"
+#include "media/Assets.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace
+{
+// A FLAC signature followed by rubbish: the decoder starts, then gives up.
+const unsigned char brokenFlac[] = {'f', 'L', 'a', 'C', 0x00, 0x00, 0x00, 0x22, 0xde, 0xad, 0xbe, 0xef, 0x01, 0x02};
+
+class MediaFailure : public ::testing::Test
+{
+protected:
+    void TearDown() override { media::assets() = media::embedded(); }
+
+    // Runs the intro with the given pack and returns its status; stderr is kept in m_stderr.
+    int runWith(const media::Pack& pack)
+    {
+        media::assets() = pack;
+        ::testing::internal::CaptureStderr();
+        const int status = runIntro(m_intro, false);
+        m_stderr = ::testing::internal::GetCapturedStderr();
+        return status;
+    }
+
+    Intro m_intro;
+    std::string m_stderr;
+};
+
+media::Pack withBroken(media::Blob media::Pack::*which)
+{
+    media::Pack pack = media::embedded();
+    pack.*which = {brokenFlac, sizeof(brokenFlac)};
+    return pack;
+}
+} // namespace
+
+TEST_F(MediaFailure, BrokenSoundtrackStillDecodesJingleAndFontButDrawsNoFrame)
+{
+    EXPECT_NE(runWith(withBroken(&media::Pack::soundtrack)), 0);
+    EXPECT_EQ(m_intro.m_state, Stopped);
+    EXPECT_NE(m_stderr.find("vimbra-invitation: cannot decode the embedded soundtrack\n"), std::string::npos) << m_stderr;
+    EXPECT_GT(m_intro.m_jingleBuffer.getSampleCount(), 0u);
+    EXPECT_FALSE(m_intro.m_font.getInfo().family.empty());
+    // The first frame would have started the jingle.
+    EXPECT_EQ(m_intro.m_jingle.getStatus(), sf::SoundSource::Stopped);
+    EXPECT_EQ(m_intro.m_jingle.getPlayingOffset(), sf::Time::Zero);
+}
+
+TEST_F(MediaFailure, BrokenJingleSkipsTheFont)
+{
+    EXPECT_NE(runWith(withBroken(&media::Pack::jingle)), 0);
+    EXPECT_EQ(m_intro.m_state, Stopped);
+    EXPECT_NE(m_stderr.find("vimbra-invitation: cannot decode the embedded jingle\n"), std::string::npos) << m_stderr;
+    EXPECT_EQ(m_stderr.find("soundtrack"), std::string::npos) << m_stderr;
+    EXPECT_GT(m_intro.m_musicBuffer.getSampleCount(), 0u);
+    EXPECT_TRUE(m_intro.m_font.getInfo().family.empty());
+}
+
+TEST_F(MediaFailure, EmbeddedMediaDecodeAndTheShowIsReadyToRun)
+{
+    media::assets() = media::embedded();
+    m_intro.setTitle("media test");
+    m_intro.start(false);
+    m_intro.loadJingleAndFont();
+    EXPECT_EQ(m_intro.m_state, StartJingle);
+    EXPECT_EQ(m_intro.m_musicBuffer.getSampleCount(), 1452976u * 2);
+    EXPECT_EQ(m_intro.m_jingleBuffer.getSampleCount(), 877669u * 2);
+    EXPECT_FALSE(m_intro.m_font.getInfo().family.empty());
+}
