@@ -55,9 +55,21 @@ sf::String wideGlyph(wchar_t character)
     return sf::String(character);
 }
 
+sf::String narrowString(const std::string& string)
+{
+    return sf::String(string, std::locale());
+}
+
 void drawGlyph(sf::RenderTarget& target, sf::Text& text, float x, float y, const sf::String& glyph)
 {
     text.setPosition(x, y);
     text.setString(glyph);
+    target.draw(text, sf::RenderStates::Default);
+}
+
+void drawString(sf::RenderTarget& target, sf::Text& text, float x, float y, const sf::String& string)
+{
+    text.setPosition(x, y);
+    text.setString(string);
     target.draw(text, sf::RenderStates::Default);
 }

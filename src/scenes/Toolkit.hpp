@@ -3,6 +3,8 @@
 
 #include <SFML/Graphics.hpp>
 
+#include <string>
+
 // Whole-degree hue (any signed value) to an opaque colour; saturation and value are clamped to 0..1.
 sf::Color hsvColor(int hue, float saturation, float value);
 
@@ -12,8 +14,20 @@ sf::Text makeSceneText(const sf::Font& font, unsigned int characterSize);
 // One-character strings, as the text object takes them.
 sf::String narrowGlyph(char character);
 sf::String wideGlyph(wchar_t character);
+// A whole narrow string at once, through the default locale.
+sf::String narrowString(const std::string& string);
 
-// Place and draw one glyph of a run; glyphs of a run stand 20 units apart whatever the size.
+// Glyphs of a run stand this far apart whatever the size: the font's advance plays no part.
+inline constexpr int glyphStep = 20;
+
+// Where glyph `index` of a run stands: whole units first, then a coordinate.
+inline float glyphX(int start, int index)
+{
+    return static_cast<float>(start + glyphStep * index);
+}
+
+// Place and draw one glyph of a run.
 void drawGlyph(sf::RenderTarget& target, sf::Text& text, float x, float y, const sf::String& glyph);
 
-inline constexpr int glyphStep = 20;
+// Place and draw a whole string in one go, spaced by the font's own advance.
+void drawString(sf::RenderTarget& target, sf::Text& text, float x, float y, const sf::String& string);
