@@ -1,0 +1,19 @@
+#!/bin/sh
+# Runs the benchmarks of a build folder on a private X server; prints the figures and writes bench/frame-cost.svg.
+set -eu
+build=${1:-build}
+here=$(cd "$(dirname "$0")/.." && pwd)
+if [ -z "${DISPLAY:-}" ]; then
+  exec xvfb-run -a -s "-screen 0 1280x720x24 -nolisten tcp" "$0" "$build"
+fi
+echo "== machine"
+uname -srm
+grep -m1 'model name' /proc/cpuinfo || true
+echo "cores: $(nproc)"
+glxinfo -B 2>/dev/null | grep -E 'OpenGL renderer' || true
+echo
+echo "== frames and decoding"
+ALSOFT_DRIVERS=null "$build/bench/vimbra_bench" "$here/bench/frame-cost.svg"
+echo
+echo "== peak resident memory of a full run"
+VIMBRA_EXE="$build/src/vimbra-invitation" python3 "$here/bench/peak_memory.py"
