@@ -11,7 +11,7 @@ namespace score {
 namespace {
 
 constexpr double kPalClock = 17734475.0 / 18.0;  // C64 PAL CPU clock in Hz
-constexpr int kHardRestartTicks = 2;             // long enough for the envelope counter to wrap
+constexpr int kHardRestartTicks = 3;             // long enough for the envelope counter to wrap
 
 // Scheduled note or effect change of one voice, at an absolute tick.
 struct Cue {
