@@ -1,0 +1,155 @@
+// Scene changes on the music clock: each mark fires at its value and not below, one per frame, only forward.
+#include "GlyphCells.hpp"
+#include "RenderFixture.hpp"
+
+namespace
+{
+const sf::Color darkBlue(0, 8, 47);
+const sf::IntRect wholeFrame(0, 0, 800, 600);
+
+class SequencerTest : public RenderFixture
+{
+protected:
+    static int renderFrom(int state)
+    {
+        intro().m_state = state;
+        intro().render();
+        return intro().m_state;
+    }
+};
+
+enum class Pin
+{
+    JustBelow,
+    AtLeast
+};
+
+struct MarkCase
+{
+    int from;
+    Pin pin;
+    float beat;
+    int to;
+};
+
+std::ostream& operator<<(std::ostream& out, const MarkCase& c)
+{
+    return out << "state " << c.from << (c.pin == Pin::AtLeast ? " at beat " : " just below beat ") << c.beat;
+}
+
+class BeatMarks : public SequencerTest, public ::testing::WithParamInterface<MarkCase>
+{
+};
+} // namespace
+
+TEST_F(SequencerTest, FirstFrameStartsTheJingleAndDrawsNothing)
+{
+    EXPECT_EQ(renderFrom(StartJingle), Question);
+    EXPECT_EQ(intro().m_jingle.getStatus(), sf::SoundSource::Playing);
+    EXPECT_EQ(intro().m_music.getStatus(), sf::SoundSource::Stopped);
+    EXPECT_EQ(countNot(grabFrame(), wholeFrame, sf::Color::Black), 0);
+}
+
+TEST_F(SequencerTest, OtherStatesDrawAndChangeNothing)
+{
+    pinMusic(20.f);
+    for (int state : {int(Stopped), 9, -1, 100})
+    {
+        EXPECT_EQ(renderFrom(state), state);
+        EXPECT_EQ(countNot(grabFrame(), wholeFrame, sf::Color::Black), 0) << "state " << state;
+    }
+}
+
+TEST_F(SequencerTest, HandOffAtFourSecondsOfJingle)
+{
+    pinJingle(4.f - 1.f / 44100.f);
+    ASSERT_LT(intro().jingleTime(), 4.f);
+    EXPECT_EQ(renderFrom(Question), Question);
+    EXPECT_EQ(intro().m_music.getStatus(), sf::SoundSource::Stopped);
+
+    clearFrame();
+    pinJingle(4.f);
+    ASSERT_EQ(intro().jingleTime(), 4.f);
+    EXPECT_EQ(renderFrom(Question), Refusals);
+    EXPECT_EQ(intro().m_jingle.getStatus(), sf::SoundSource::Stopped);
+    EXPECT_EQ(intro().m_music.getStatus(), sf::SoundSource::Playing);
+    // The call that hands off already draws as in the refusals: no question, only the answer near its rest.
+    const sf::Image frame = grabFrame();
+    EXPECT_EQ(countNot(frame, {0, 150, 400, 100}, sf::Color::Black), 0);
+    EXPECT_GT(countNot(frame, {600, 240, 100, 70}, sf::Color::Black), 0);
+}
+
+TEST_F(SequencerTest, HandOffFiresOnceHoweverLateTheFrame)
+{
+    pinJingle(10.f);
+    EXPECT_EQ(renderFrom(Question), Refusals);
+    EXPECT_EQ(intro().m_jingle.getStatus(), sf::SoundSource::Stopped);
+    EXPECT_EQ(intro().m_music.getStatus(), sf::SoundSource::Playing);
+}
+
+TEST_P(BeatMarks, FireAtTheirValueAndNotBelow)
+{
+    const MarkCase& c = GetParam();
+    if (c.pin == Pin::AtLeast)
+        pinBeatAtLeast(c.beat);
+    else
+        pinBeatJustBelow(c.beat);
+    EXPECT_EQ(renderFrom(c.from), c.to);
+    // Only the change into the greetings turns the background dark blue.
+    const bool enteredGreetings = c.from != Greetings && c.to == Greetings;
+    EXPECT_EQ(intro().m_background, enteredGreetings ? darkBlue : sf::Color::Black);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Marks, BeatMarks,
+    ::testing::Values(MarkCase{Refusals, Pin::JustBelow, 16.f, Refusals}, MarkCase{Refusals, Pin::AtLeast, 16.f, Title},
+                      MarkCase{Title, Pin::JustBelow, 48.f, Title}, MarkCase{Title, Pin::AtLeast, 48.f, Scroller},
+                      MarkCase{Scroller, Pin::JustBelow, 51.5f, Scroller},
+                      MarkCase{Scroller, Pin::AtLeast, 51.5f, RasterBars},
+                      MarkCase{RasterBars, Pin::JustBelow, 53.5f, RasterBars},
+                      MarkCase{RasterBars, Pin::AtLeast, 53.5f, Greetings}));
+
+// Marks already behind a state never pull it back, and the scroller's switch to the bars skips the greetings mark.
+INSTANTIATE_TEST_SUITE_P(
+    OnlyForward, BeatMarks,
+    ::testing::Values(MarkCase{Scroller, Pin::AtLeast, 53.5f, RasterBars},
+                      MarkCase{RasterBars, Pin::AtLeast, 49.f, RasterBars},
+                      MarkCase{Scroller, Pin::AtLeast, 49.f, Scroller}, MarkCase{Title, Pin::AtLeast, 30.f, Title},
+                      MarkCase{Greetings, Pin::AtLeast, 40.f, Greetings},
+                      MarkCase{Invitation, Pin::AtLeast, 40.f, Invitation}));
+
+TEST_F(SequencerTest, StalledLoopStepsOneStatePerFrame)
+{
+    pinBeatAtLeast(55.f);
+    intro().m_state = Refusals;
+    const int expected[] = {Title, Scroller, RasterBars, Greetings, Greetings};
+    for (int state : expected)
+    {
+        intro().render();
+        EXPECT_EQ(intro().m_state, state);
+    }
+}
+
+TEST_F(SequencerTest, InvitationFollowsTheEndOfTheSoundtrack)
+{
+    // Paused near its end, the soundtrack still counts as playing.
+    pinMusic(32.9f);
+    EXPECT_EQ(renderFrom(Greetings), Greetings);
+    intro().m_music.stop();
+    EXPECT_EQ(renderFrom(Greetings), Invitation);
+    EXPECT_EQ(renderFrom(Invitation), Invitation);
+}
+
+TEST_F(SequencerTest, QuestionStillRunsInTheFrameThatLeavesTheRefusals)
+{
+    pinBeatAtLeast(16.f);
+    // Look 300 units above the view, where the answer has risen to by beat 16.
+    intro().m_window.setView(sf::View(sf::FloatRect(0.f, -300.f, 800.f, 600.f)));
+    EXPECT_EQ(renderFrom(Refusals), Title);
+    EXPECT_EQ(frameShowsOnly(grabFrame(), intro().m_font, {{"Ja?", 630.f, 80.f}}, sf::Color::Black), "");
+
+    // In the view itself nothing shows: the refusals drew no word in that frame.
+    clearFrame();
+    EXPECT_EQ(renderFrom(Refusals), Title);
+    EXPECT_EQ(countNot(grabFrame(), wholeFrame, sf::Color::Black), 0);
+}
