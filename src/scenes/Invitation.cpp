@@ -1,7 +1,70 @@
 // The invitation screen with its live countdown.
 #include "app/Intro.hpp"
+#include "scenes/Finale.hpp"
 #include "scenes/Toolkit.hpp"
+
+#include <locale>
+#include <sstream>
+
+namespace
+{
+constexpr unsigned int headingSize = 40;
+const sf::Vector2f headingPosition(210.f, 100.f);
+constexpr unsigned int bodySize = 18;
+const sf::Vector2f bodyPosition(50.f, 200.f);
+// The credit sits at the foot of the view, in line with the body and clear of its last line.
+constexpr unsigned int creditSize = 16;
+const sf::Vector2f creditPosition(50.f, 560.f);
+
+const std::wstring countdownSlot = L"%s";
+} // namespace
+
+bool replaceFirst(std::wstring& text, const std::wstring& pattern, const std::wstring& replacement)
+{
+    const std::wstring::size_type at = text.find(pattern);
+    if (at == std::wstring::npos)
+        return false;
+    text.replace(at, pattern.size(), replacement);
+    return true;
+}
+
+std::int64_t finale::wholeSeconds(std::chrono::system_clock::time_point now)
+{
+    // duration_cast truncates toward zero, which drops the fraction of the current second.
+    return std::chrono::duration_cast<std::chrono::seconds>(now.time_since_epoch()).count();
+}
+
+std::wstring finale::countdownPhrase(std::int64_t partyStart, std::int64_t now)
+{
+    const std::int64_t remaining = partyStart - now;
+    std::wstringstream phrase;
+    // Plain digits whatever the global locale says: no grouping separators.
+    phrase.imbue(std::locale::classic());
+    if (remaining > 0)
+        phrase << texts::countdownBefore << remaining << texts::countdownAfter;
+    else
+        phrase << texts::countdownPast;
+    return phrase.str();
+}
 
 void Intro::drawInvitation()
 {
+    sf::Text text = makeSceneText(m_font, headingSize);
+    text.setPosition(headingPosition);
+    text.setString(sf::String(texts::invitationHeading, std::locale()));
+    m_window.draw(text, sf::RenderStates::Default);
+
+    // A fresh copy every frame keeps the slot in the template for the next one.
+    std::wstring body = m_inviteText;
+    const std::int64_t now = finale::wholeSeconds(std::chrono::system_clock::now());
+    replaceFirst(body, countdownSlot, finale::countdownPhrase(m_partyStart, now));
+    text.setCharacterSize(bodySize);
+    text.setPosition(bodyPosition);
+    text.setString(sf::String(body));
+    m_window.draw(text, sf::RenderStates::Default);
+
+    text.setCharacterSize(creditSize);
+    text.setPosition(creditPosition);
+    text.setString(sf::String(texts::creditLine, std::locale()));
+    m_window.draw(text, sf::RenderStates::Default);
 }

@@ -1,0 +1,34 @@
+// The arithmetic of the last four scenes, as pure functions of the clock values the routines read.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace finale
+{
+
+// Scroller: where the message's first glyph stands after this frame's step.
+// b2 and b3 are two separate reads of the beat position, as the routine makes them.
+std::int32_t driftedScrollX(std::int32_t scrollX, float b2, float b3);
+std::int32_t wildScrollX(float b2, float b3);
+// Scroll positions are whole units, truncated toward zero (789.7 is 789, -13.4 is -13).
+std::int32_t toScrollX(double position);
+
+// Scroller glyph i: its whole-degree hue (-360..360), its wave height (465..535), its x.
+int glyphHue(std::size_t index, float beat);
+float glyphY(std::size_t index, float beat);
+float glyphX(std::int32_t scrollX, std::size_t index);
+
+// Raster bar of the given hue: the top of its 10-unit band (50..350).
+float barY(int hue, float beat);
+
+// Invitation: whole seconds since 1970 (fraction dropped toward zero), and the countdown phrase for one.
+std::int64_t wholeSeconds(std::chrono::system_clock::time_point now);
+std::wstring countdownPhrase(std::int64_t partyStart, std::int64_t now);
+
+} // namespace finale
+
+// Replaces the first occurrence of pattern in text; false, and text untouched, when there is none.
+bool replaceFirst(std::wstring& text, const std::wstring& pattern, const std::wstring& replacement);
