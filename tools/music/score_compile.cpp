@@ -11,7 +11,9 @@ namespace score {
 namespace {
 
 constexpr double kPalClock = 17734475.0 / 18.0;  // C64 PAL CPU clock in Hz
-constexpr int kHardRestartTicks = 3;             // long enough for the envelope counter to wrap
+// Ticks of silence before a new note. With two, a note after a released one still
+// sometimes started a counter wrap (33 ms) late; three measured clean on every cue.
+constexpr int kHardRestartTicks = 3;
 
 // Scheduled note or effect change of one voice, at an absolute tick.
 struct Cue {

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <map>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,8 @@ struct FormatCase {
     uint64_t frames;
     float seconds;
 };
+
+std::ostream& operator<<(std::ostream& out, const FormatCase& c) { return out << c.name; }
 
 class TrackFormat : public testing::TestWithParam<FormatCase> {};
 
