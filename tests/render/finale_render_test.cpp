@@ -1,0 +1,202 @@
+// The last four scenes on a real frame: scroller glyphs on their wave, bars on their rows, greetings, invitation.
+#include "GlyphCells.hpp"
+#include "RenderFixture.hpp"
+
+#include "scenes/Finale.hpp"
+#include "scenes/Toolkit.hpp"
+
+#include <chrono>
+#include <string>
+
+namespace
+{
+const sf::Color darkBlue(0, 8, 47);
+
+using FinaleRenderTest = RenderFixture;
+
+// The scroller's 282 glyphs as the frame should show them for this first x and beat.
+std::vector<ExpectedGlyph> scrollerGlyphs(const std::string& message, std::int32_t scrollX, float beat)
+{
+    std::vector<ExpectedGlyph> glyphs;
+    for (std::size_t i = 0; i < message.size(); ++i)
+        glyphs.push_back({sf::String(message[i]), finale::glyphX(scrollX, i), finale::glyphY(i, beat), 20});
+    return glyphs;
+}
+
+struct ScrollCase
+{
+    float beat;
+    std::int32_t startX;
+};
+
+class ScrollerFrame : public RenderFixture, public ::testing::WithParamInterface<ScrollCase>
+{
+};
+
+TEST_P(ScrollerFrame, StepsOnceThenDrawsEveryGlyphOnItsWaveInItsHue)
+{
+    Intro& in = intro();
+    in.m_state = Scroller;
+    in.m_scrollX = GetParam().startX;
+    pinBeatAtLeast(GetParam().beat);
+    const float beat = in.beatPosition();
+
+    in.drawScroller();
+
+    const std::int32_t expectedX = beat < 52.f ? finale::driftedScrollX(GetParam().startX, beat, beat)
+                                               : finale::wildScrollX(beat, beat);
+    ASSERT_EQ(in.m_scrollX, expectedX);
+    const sf::Image frame = grabFrame();
+    const std::vector<ExpectedGlyph> glyphs = scrollerGlyphs(in.m_scrollText, in.m_scrollX, beat);
+    EXPECT_EQ(frameShowsOnly(frame, in.m_font, glyphs, sf::Color::Black), "");
+
+    // The wave keeps to its band below the title.
+    EXPECT_EQ(countNot(frame, {0, 0, 800, 465}, sf::Color::Black), 0);
+    EXPECT_EQ(countNot(frame, {0, 565, 800, 35}, sf::Color::Black), 0);
+
+    // Stems carry the exact hue of their index.
+    int inView = 0;
+    for (std::size_t i = 0; i < glyphs.size(); ++i)
+    {
+        if (glyphs[i].x < 0.f || glyphs[i].x > 780.f || std::string("HhlTtbdkEILNMPRDF").find(in.m_scrollText[i]) == std::string::npos)
+            continue;
+        ++inView;
+        EXPECT_TRUE(cellHasColour(frame, in.m_font, glyphs[i], hsvColor(finale::glyphHue(i, beat), 1.f, 1.f)))
+            << "glyph " << i << " '" << in.m_scrollText[i] << "'";
+    }
+    EXPECT_GT(inView, 3);
+}
+
+INSTANTIATE_TEST_SUITE_P(DriftAndWild, ScrollerFrame,
+                         ::testing::Values(ScrollCase{49.f, 210},   // entering: the first glyphs in view
+                                           ScrollCase{50.7f, -300}, // swaying, the message's start off to the left
+                                           ScrollCase{52.5f, 800},  // wild: the old position plays no part
+                                           ScrollCase{53.4f, 800}));
+
+TEST_F(FinaleRenderTest, BarsTakeTheirRowsInTheirColoursLaterOnesOnTop)
+{
+    const sf::Color colours[12] = {{255, 4, 0},   {255, 131, 0}, {250, 255, 0}, {123, 255, 0},
+                                   {0, 255, 4},   {0, 255, 131}, {0, 250, 255}, {0, 123, 255},
+                                   {4, 0, 255},   {131, 0, 255}, {255, 0, 250}, {255, 0, 123}};
+    for (float mark : {52.f, 52.25f, 53.f})
+    {
+        SCOPED_TRACE(mark);
+        clearFrame();
+        intro().m_state = RasterBars;
+        pinBeatAtLeast(mark);
+        const float beat = intro().beatPosition();
+        intro().drawRasterBars();
+        const sf::Image frame = grabFrame();
+
+        float top[12];
+        for (int k = 0; k < 12; ++k)
+            top[k] = finale::barY(1 + 30 * k, beat);
+        int checked = 0, covered = 0;
+        for (unsigned row = 0; row < 600; ++row)
+        {
+            // A row belongs to every bar whose band holds its centre; skip rows that an edge grazes.
+            const float centre = static_cast<float>(row) + 0.5f;
+            bool grazed = false;
+            int owner = -1, owners = 0;
+            for (int k = 0; k < 12; ++k)
+            {
+                grazed |= std::abs(centre - top[k]) < 0.05f || std::abs(centre - top[k] - 10.f) < 0.05f;
+                if (centre >= top[k] && centre < top[k] + 10.f)
+                {
+                    owner = k;
+                    ++owners;
+                }
+            }
+            if (grazed)
+                continue;
+            ++checked;
+            covered += owners > 1;
+            const sf::Color expected = owner < 0 ? sf::Color::Black : colours[owner];
+            for (unsigned x : {0u, 400u, 799u})
+                ASSERT_EQ(frame.getPixel(x, row), expected) << "row " << row << " x " << x << " bar " << owner;
+        }
+        EXPECT_GT(checked, 580);
+        EXPECT_GT(covered, 0) << "no overlapping bars at this beat";
+    }
+}
+
+struct GreetingsCase
+{
+    bool soundtrackEnded;
+    int stateAfter;
+};
+
+class GreetingsFrame : public RenderFixture, public ::testing::WithParamInterface<GreetingsCase>
+{
+};
+
+TEST_P(GreetingsFrame, HeadingAndBlockStandWhiteOnDarkBlue)
+{
+    Intro& in = intro();
+    in.m_state = Greetings;
+    in.m_background = darkBlue;
+    clearFrame();
+    if (!GetParam().soundtrackEnded)
+        pinMusic(32.f);
+
+    in.render();
+
+    EXPECT_EQ(in.m_state, GetParam().stateAfter);
+    const sf::Image frame = grabFrame();
+    const ExpectedGlyph heading{sf::String(texts::greetingsHeading), 250.f, 100.f, 40};
+    const ExpectedGlyph block{sf::String(texts::greetingsBlock), 50.f, 200.f, 20};
+    EXPECT_EQ(frameShowsOnly(frame, in.m_font, {heading, block}, darkBlue), "");
+    EXPECT_TRUE(cellHasColour(frame, in.m_font, heading, sf::Color::White));
+    EXPECT_TRUE(cellHasColour(frame, in.m_font, block, sf::Color::White));
+    // Ten lines at the font's own spacing: the block reaches well down the screen, not one row of glyphs.
+    const sf::IntRect cell = glyphCell(in.m_font, block);
+    EXPECT_GT(countNot(frame, {50, cell.top + cell.height - 25, 600, 25}, darkBlue), 0);
+    EXPECT_LE(cell.left + cell.width, 800);
+}
+
+// The frame that finds the soundtrack over still shows the greetings; the invitation comes next frame.
+INSTANTIATE_TEST_SUITE_P(PlayingAndEnded, GreetingsFrame,
+                         ::testing::Values(GreetingsCase{false, Greetings}, GreetingsCase{true, Invitation}));
+
+TEST_F(FinaleRenderTest, InvitationShowsHeadingBodyWithCountdownAndCredit)
+{
+    Intro& in = intro();
+    in.m_state = Invitation;
+    in.m_background = darkBlue;
+    clearFrame();
+    // A day ahead, so the countdown line holds a number.
+    in.m_partyStart = finale::wholeSeconds(std::chrono::system_clock::now()) + 86400;
+
+    in.render();
+    const std::int64_t now = finale::wholeSeconds(std::chrono::system_clock::now());
+
+    EXPECT_EQ(in.m_state, Invitation);
+    std::wstring body = texts::inviteText;
+    replaceFirst(body, L"%s", finale::countdownPhrase(in.m_partyStart, now));
+    const ExpectedGlyph heading{sf::String(texts::invitationHeading), 210.f, 100.f, 40};
+    const ExpectedGlyph bodyText{sf::String(body), 50.f, 200.f, 18};
+    const sf::IntRect bodyCell = glyphCell(in.m_font, bodyText);
+    const sf::Image frame = grabFrame();
+    in.m_partyStart = 1628946000;
+
+    // The credit line: somewhere in the view below the body, lit and white.
+    const sf::IntRect foot{0, bodyCell.top + bodyCell.height, 800, 600 - (bodyCell.top + bodyCell.height)};
+    EXPECT_GT(countNot(frame, foot, darkBlue), 0) << "no credit line below the body";
+    sf::Image above = frame;
+    for (unsigned y = static_cast<unsigned>(foot.top); y < 600; ++y)
+        for (unsigned x = 0; x < 800; ++x)
+            above.setPixel(x, y, darkBlue);
+    EXPECT_EQ(frameShowsOnly(above, in.m_font, {heading, bodyText}, darkBlue), "");
+    for (const ExpectedGlyph& text : {heading, bodyText})
+        EXPECT_TRUE(cellHasColour(frame, in.m_font, text, sf::Color::White));
+    bool creditWhite = false;
+    for (unsigned y = static_cast<unsigned>(foot.top); y < 600; ++y)
+        for (unsigned x = 0; x < 800; ++x)
+            creditWhite |= frame.getPixel(x, y) == sf::Color::White;
+    EXPECT_TRUE(creditWhite);
+    // The foot's text keeps clear of the view's bottom and right edges.
+    EXPECT_EQ(countNot(frame, {0, 596, 800, 4}, darkBlue), 0);
+    EXPECT_EQ(countNot(frame, {796, 0, 4, 600}, darkBlue), 0);
+}
+
+} // namespace
