@@ -23,6 +23,12 @@ class Image:
         i = (y * self.width + x) * 3
         return tuple(self.data[i:i + 3])
 
+    def region(self, box):
+        """The raw RGB bytes of box (left, top, width, height), row by row: equal bytes, equal pictures."""
+        left, top, w, h = box
+        return b"".join(self.data[((top + y) * self.width + left) * 3:((top + y) * self.width + left + w) * 3]
+                        for y in range(h))
+
     def count(self, box, predicate):
         """Pixels in box (left, top, width, height) for which predicate(rgb) holds."""
         left, top, w, h = box
@@ -41,8 +47,11 @@ def parse_ppm(raw):
         fields.append(raw[pos:end])
         pos = end
     assert fields[0] == b"P6", fields[0]
-    width, height = int(fields[1]), int(fields[2])
-    return Image(width, height, raw[pos + 1:pos + 1 + width * height * 3])
+    width, height, maxval = int(fields[1]), int(fields[2]), int(fields[3])
+    if maxval < 256:
+        return Image(width, height, raw[pos + 1:pos + 1 + width * height * 3])
+    # ImageMagick's Q16 build writes two big-endian bytes a channel; the high byte is the 8-bit value.
+    return Image(width, height, raw[pos + 1:pos + 1 + width * height * 6:2])
 
 
 class Desktop:
