@@ -4,11 +4,15 @@
 #include "scenes/Clock.hpp"
 
 #include <cmath>
+#include <cstdlib>
 
 std::unique_ptr<Intro> RenderFixture::s_intro;
 
 void RenderFixture::SetUpTestSuite()
 {
+    // Real mixing without a sound card, even when the runner did not say so; an explicit choice wins.
+    // Without any device the playing offsets would stay 0 and the clock could not be pinned.
+    setenv("ALSOFT_DRIVERS", "null", 0);
     s_intro = std::make_unique<Intro>();
     s_intro->setTitle("render test");
     s_intro->start(false);
@@ -41,24 +45,31 @@ void RenderFixture::pin(sf::Sound& sound, float seconds)
     sound.setPlayingOffset(sf::seconds(seconds));
 }
 
+// A clock that does not follow the pinned offset (no audio device) would otherwise keep these loops going.
+constexpr int pinSteps = 64;
+
 void RenderFixture::pinBeatAtLeast(float beat)
 {
     // The source holds whole samples, so step sample by sample until the clock reads the mark.
     long sample = static_cast<long>(std::floor(beat * 60.0 / 102.0 * 44100.0)) - 2;
+    int steps = 0;
     do
     {
         pinMusic(static_cast<float>(sample) / 44100.f);
         ++sample;
+        ASSERT_LT(++steps, pinSteps) << "the soundtrack's clock does not follow the pinned offset";
     } while (intro().beatPosition() < beat);
 }
 
 void RenderFixture::pinBeatJustBelow(float beat)
 {
     long sample = static_cast<long>(std::ceil(beat * 60.0 / 102.0 * 44100.0)) + 2;
+    int steps = 0;
     do
     {
         pinMusic(static_cast<float>(sample) / 44100.f);
         --sample;
+        ASSERT_LT(++steps, pinSteps) << "the soundtrack's clock does not follow the pinned offset";
     } while (intro().beatPosition() >= beat);
 }
 
