@@ -104,10 +104,12 @@ class Desktop:
         return None
 
     def geometry(self, window):
-        """(x, y, width, height) of a window on the screen."""
-        out = self.xdotool("getwindowgeometry", "--shell", window)
-        values = dict(line.split("=", 1) for line in out.splitlines() if "=" in line)
-        return int(values["X"]), int(values["Y"]), int(values["WIDTH"]), int(values["HEIGHT"])
+        """(x, y, width, height) of a window's drawing area on the screen."""
+        # xwininfo, not xdotool: under a reparenting window manager xdotool counts the frame twice.
+        out = subprocess.run(["xwininfo", "-id", window], env=self.env, capture_output=True, text=True,
+                             check=True).stdout
+        values = dict(line.strip().split(":", 1) for line in out.splitlines() if ":" in line)
+        return tuple(int(values[k]) for k in ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height"))
 
     def screenshot(self):
         raw = subprocess.run(["import", "-window", "root", "ppm:-"], env=self.env, capture_output=True,
