@@ -12,8 +12,7 @@ namespace opening
 {
 
 // Question: typed on the jingle, four steps per beat at 140 beats per minute.
-inline constexpr std::array<std::int32_t, 16> questionLetterCounts = {1, 1, 2, 2, 3, 3, 3, 3,
-                                                                      4, 4, 5, 6, 7, 7, 8, 8};
+inline constexpr std::array<std::int32_t, 16> questionLetterCounts = {1, 1, 2, 2, 3, 3, 3, 3, 4, 4, 5, 6, 7, 7, 8, 8};
 inline constexpr float jingleStepsPerBeat = 4.f;
 inline constexpr float jingleTempo = 140.f;
 inline constexpr std::int32_t highestJingleStep = 15;
@@ -24,7 +23,7 @@ inline constexpr double answerRiseBeats = 10.0;
 
 // Refusals: one word per four-beat bar, hidden in the bar's last half beat.
 inline constexpr double barBeats = 4.0;
-inline constexpr double refusalVisibleUntil = 3.5; // beat within the bar, inclusive
+inline constexpr double refusalVisibleUntil = 3.5;    // beat within the bar, inclusive
 inline constexpr std::uint64_t refusalFirstLine = 15; // lines of 20 units: the first word stands at y 300
 inline constexpr std::uint64_t refusalLineStep = 20;
 
@@ -62,7 +61,8 @@ inline std::uint8_t questionAlpha(float jingleTime)
 // How far the answer has risen; it never sinks below its resting line.
 inline std::int32_t answerRiseAt(float beatPosition)
 {
-    const std::int32_t rise = static_cast<std::int32_t>(static_cast<double>(beatPosition) / answerRiseBeats * answerRise);
+    const std::int32_t rise =
+        static_cast<std::int32_t>(static_cast<double>(beatPosition) / answerRiseBeats * answerRise);
     return std::max(rise, 0);
 }
 

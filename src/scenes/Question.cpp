@@ -37,7 +37,8 @@ void Intro::drawQuestion()
                 text.setFillColor(sf::Color(255, 255, 255, opening::questionAlpha(jingleTime())));
             else
                 text.setFillColor(sf::Color::White);
-            drawGlyph(m_window, text, glyphX(questionX, i), questionY, narrowGlyph(m_question[static_cast<std::size_t>(i)]));
+            drawGlyph(m_window, text, glyphX(questionX, i), questionY,
+                      narrowGlyph(m_question[static_cast<std::size_t>(i)]));
         }
     }
 
@@ -46,6 +47,7 @@ void Intro::drawQuestion()
         text.setFillColor(sf::Color::White);
         const bool rising = m_state >= Refusals || jingleTime() >= handOff;
         const float y = rising ? opening::answerY(beatPosition()) : static_cast<float>(opening::answerRestY);
-        drawString(m_window, text, answerX, y, narrowString(opening::answerString(beatPosition(), m_answer, m_answerQuery)));
+        drawString(m_window, text, answerX, y,
+                   narrowString(opening::answerString(beatPosition(), m_answer, m_answerQuery)));
     }
 }

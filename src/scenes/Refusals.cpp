@@ -29,5 +29,6 @@ void Intro::drawRefusals()
 
     const std::string& word = m_refusals[static_cast<std::size_t>(bar)];
     for (int i = 0; i < opening::refusalLetterCount(beatPosition(), bar, word.size()); ++i)
-        drawGlyph(m_window, text, glyphX(wordX, i), opening::refusalLineY(bar), narrowGlyph(word[static_cast<std::size_t>(i)]));
+        drawGlyph(m_window, text, glyphX(wordX, i), opening::refusalLineY(bar),
+                  narrowGlyph(word[static_cast<std::size_t>(i)]));
 }

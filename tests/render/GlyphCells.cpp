@@ -6,8 +6,7 @@
 
 namespace
 {
-template <typename Text>
-std::vector<ExpectedGlyph> run(const Text& characters, int count, float x, float y)
+template <typename Text> std::vector<ExpectedGlyph> run(const Text& characters, int count, float x, float y)
 {
     std::vector<ExpectedGlyph> glyphs;
     for (int i = 0; i < count; ++i)
@@ -23,8 +22,7 @@ bool blank(const ExpectedGlyph& glyph)
     return true;
 }
 
-template <typename Visit>
-void forEachPixel(const sf::Image& frame, sf::IntRect cell, Visit visit)
+template <typename Visit> void forEachPixel(const sf::Image& frame, sf::IntRect cell, Visit visit)
 {
     const int width = static_cast<int>(frame.getSize().x);
     const int height = static_cast<int>(frame.getSize().y);
@@ -67,7 +65,8 @@ std::string frameShowsOnly(const sf::Image& frame, const sf::Font& font, const s
         cells.push_back(cell);
         int lit = 0;
         forEachPixel(frame, cell, [&](sf::Color pixel) { lit += pixel != background; });
-        const bool onFrame = cell.intersects({0, 0, static_cast<int>(frame.getSize().x), static_cast<int>(frame.getSize().y)});
+        const bool onFrame =
+            cell.intersects({0, 0, static_cast<int>(frame.getSize().x), static_cast<int>(frame.getSize().y)});
         if (lit == 0 && onFrame && !blank(glyph))
             problems << "glyph '" << glyph.string.toAnsiString() << "' at (" << glyph.x << ", " << glyph.y
                      << ") is not drawn; ";
@@ -102,6 +101,7 @@ bool cellHasColour(const sf::Image& frame, const sf::Font& font, const ExpectedG
 int brightestRed(const sf::Image& frame, const sf::Font& font, const ExpectedGlyph& glyph)
 {
     int brightest = 0;
-    forEachPixel(frame, glyphCell(font, glyph), [&](sf::Color pixel) { brightest = std::max(brightest, int(pixel.r)); });
+    forEachPixel(frame, glyphCell(font, glyph),
+                 [&](sf::Color pixel) { brightest = std::max(brightest, int(pixel.r)); });
     return brightest;
 }

@@ -11,7 +11,7 @@ namespace
 {
 class OpeningRenderTest : public RenderFixture
 {
-protected:
+  protected:
     // One frame of the given state at the pinned clock, read back before it is shown.
     static sf::Image renderIn(int state)
     {
@@ -71,9 +71,9 @@ struct QuestionCase
 
 TEST_F(OpeningRenderTest, QuestionTypesOutAndTheAnswerFollows)
 {
-    const QuestionCase cases[] = {{0.f, 1, false},  {0.3f, 2, false}, {0.6f, 3, false}, {0.95f, 4, false},
-                                  {1.1f, 5, false}, {1.3f, 6, false}, {1.49f, 6, false}, {1.5f, 6, true},
-                                  {2.9f, 6, true}};
+    const QuestionCase cases[] = {{0.f, 1, false},   {0.3f, 2, false}, {0.6f, 3, false},
+                                  {0.95f, 4, false}, {1.1f, 5, false}, {1.3f, 6, false},
+                                  {1.49f, 6, false}, {1.5f, 6, true},  {2.9f, 6, true}};
     for (const QuestionCase& c : cases)
     {
         SCOPED_TRACE(testing::Message() << "jingle " << c.jingle << " s");
@@ -160,7 +160,7 @@ struct TitleCase
 
 TEST_F(OpeningRenderTest, TitleBuildsUpAndTheDateLineFollowsOnHalfBeats)
 {
-    const TitleCase cases[] = {{16.f, 1, 0}, {18.5f, 3, 0}, {21.f, 6, 0},   {31.9f, 6, 0},
+    const TitleCase cases[] = {{16.f, 1, 0}, {18.5f, 3, 0},  {21.f, 6, 0},  {31.9f, 6, 0},
                                {32.f, 6, 1}, {37.2f, 6, 11}, {43.f, 6, 23}, {47.f, 6, 23}};
     for (const TitleCase& c : cases)
     {

@@ -9,7 +9,7 @@ const sf::IntRect wholeFrame(0, 0, 800, 600);
 
 class SequencerTest : public RenderFixture
 {
-protected:
+  protected:
     static int renderFrom(int state)
     {
         intro().m_state = state;
@@ -100,23 +100,24 @@ TEST_P(BeatMarks, FireAtTheirValueAndNotBelow)
     EXPECT_EQ(intro().m_background, enteredGreetings ? darkBlue : sf::Color::Black);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Marks, BeatMarks,
-    ::testing::Values(MarkCase{Refusals, Pin::JustBelow, 16.f, Refusals}, MarkCase{Refusals, Pin::AtLeast, 16.f, Title},
-                      MarkCase{Title, Pin::JustBelow, 48.f, Title}, MarkCase{Title, Pin::AtLeast, 48.f, Scroller},
-                      MarkCase{Scroller, Pin::JustBelow, 51.5f, Scroller},
-                      MarkCase{Scroller, Pin::AtLeast, 51.5f, RasterBars},
-                      MarkCase{RasterBars, Pin::JustBelow, 53.5f, RasterBars},
-                      MarkCase{RasterBars, Pin::AtLeast, 53.5f, Greetings}));
+INSTANTIATE_TEST_SUITE_P(Marks, BeatMarks,
+                         ::testing::Values(MarkCase{Refusals, Pin::JustBelow, 16.f, Refusals},
+                                           MarkCase{Refusals, Pin::AtLeast, 16.f, Title},
+                                           MarkCase{Title, Pin::JustBelow, 48.f, Title},
+                                           MarkCase{Title, Pin::AtLeast, 48.f, Scroller},
+                                           MarkCase{Scroller, Pin::JustBelow, 51.5f, Scroller},
+                                           MarkCase{Scroller, Pin::AtLeast, 51.5f, RasterBars},
+                                           MarkCase{RasterBars, Pin::JustBelow, 53.5f, RasterBars},
+                                           MarkCase{RasterBars, Pin::AtLeast, 53.5f, Greetings}));
 
 // Marks already behind a state never pull it back, and the scroller's switch to the bars skips the greetings mark.
-INSTANTIATE_TEST_SUITE_P(
-    OnlyForward, BeatMarks,
-    ::testing::Values(MarkCase{Scroller, Pin::AtLeast, 53.5f, RasterBars},
-                      MarkCase{RasterBars, Pin::AtLeast, 49.f, RasterBars},
-                      MarkCase{Scroller, Pin::AtLeast, 49.f, Scroller}, MarkCase{Title, Pin::AtLeast, 30.f, Title},
-                      MarkCase{Greetings, Pin::AtLeast, 40.f, Greetings},
-                      MarkCase{Invitation, Pin::AtLeast, 40.f, Invitation}));
+INSTANTIATE_TEST_SUITE_P(OnlyForward, BeatMarks,
+                         ::testing::Values(MarkCase{Scroller, Pin::AtLeast, 53.5f, RasterBars},
+                                           MarkCase{RasterBars, Pin::AtLeast, 49.f, RasterBars},
+                                           MarkCase{Scroller, Pin::AtLeast, 49.f, Scroller},
+                                           MarkCase{Title, Pin::AtLeast, 30.f, Title},
+                                           MarkCase{Greetings, Pin::AtLeast, 40.f, Greetings},
+                                           MarkCase{Invitation, Pin::AtLeast, 40.f, Invitation}));
 
 TEST_F(SequencerTest, StalledLoopStepsOneStatePerFrame)
 {

@@ -54,9 +54,9 @@ INSTANTIATE_TEST_SUITE_P(Table, QuestionLetters,
                          ::testing::Values(JingleCase{0.f, 0, 1}, JingleCase{0.1f, 0, 1}, JingleCase{0.11f, 1, 1},
                                            JingleCase{0.22f, 2, 2}, JingleCase{0.321428567f, 3, 2},
                                            JingleCase{0.45f, 4, 3}, JingleCase{0.85f, 7, 3}, JingleCase{0.9f, 8, 4},
-                                           JingleCase{1.08f, 10, 5}, JingleCase{1.18f, 11, 6},
-                                           JingleCase{1.3f, 12, 6}, JingleCase{1.61f, 15, 6}, JingleCase{4.f, 15, 6},
-                                           JingleCase{19.9f, 15, 6}, JingleCase{1e9f, 15, 6}));
+                                           JingleCase{1.08f, 10, 5}, JingleCase{1.18f, 11, 6}, JingleCase{1.3f, 12, 6},
+                                           JingleCase{1.61f, 15, 6}, JingleCase{4.f, 15, 6}, JingleCase{19.9f, 15, 6},
+                                           JingleCase{1e9f, 15, 6}));
 
 TEST(QuestionLetters, NeverMoreThanTheQuestionHas)
 {
@@ -83,7 +83,7 @@ TEST(Answer, RisesThirtyUnitsPerBeatAndNeverSinks)
         float beat;
         int rise;
         float y;
-    } cases[] = {{-0.5f, 0, 260.f}, {0.f, 0, 260.f}, {0.01f, 0, 260.f}, {0.99f, 29, 231.f},
+    } cases[] = {{-0.5f, 0, 260.f}, {0.f, 0, 260.f},   {0.01f, 0, 260.f},  {0.99f, 29, 231.f},
                  {1.f, 30, 230.f},  {2.5f, 75, 185.f}, {16.f, 480, -220.f}};
     for (const auto& c : cases)
     {
@@ -183,7 +183,10 @@ TEST(Title, RunningRainbowFollowsTheBeatAndTruncatesTowardZero)
         int index;
         float beat;
         int hue;
-    } cases[] = {{0, 28.f, 97}, {5, 28.f, -80}, {0, 30.f, -355}, {3, 40.f, 185},
+    } cases[] = {{0, 28.f, 97},
+                 {5, 28.f, -80},
+                 {0, 30.f, -355},
+                 {3, 40.f, 185},
                  // sin is about -0.0098 here: the hue is 0, not -1.
                  {0, 31.4159f, 0}};
     for (const auto& c : cases)

@@ -46,8 +46,7 @@ INSTANTIATE_TEST_SUITE_P(Wheel, HsvColorTest,
                                            HsvCase{360, 1, 1, {255, 0, 0}}, HsvCase{720, 1, 1, {255, 0, 0}},
                                            HsvCase{-1, 1, 1, {255, 0, 4}}, HsvCase{-30, 1, 1, {255, 0, 127}},
                                            HsvCase{-360, 1, 1, {255, 0, 0}}, HsvCase{-272, 1, 1, {135, 255, 0}},
-                                           HsvCase{INT_MIN, 1, 1, {0, 34, 255}},
-                                           HsvCase{INT_MAX, 1, 1, {0, 255, 29}}));
+                                           HsvCase{INT_MIN, 1, 1, {0, 34, 255}}, HsvCase{INT_MAX, 1, 1, {0, 255, 29}}));
 
 // Out-of-range saturation and value are clamped before use, whatever the hue.
 INSTANTIATE_TEST_SUITE_P(Clamping, HsvColorTest,
