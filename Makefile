@@ -17,13 +17,7 @@ assets:
 
 # The whole suite under AddressSanitizer and UndefinedBehaviorSanitizer.
 sanitize:
-	scripts/setup-packages.sh sanitize
-	cmake -S . -B build-sanitize -DVIMBRA_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
-	cmake --build build-sanitize -j$(JOBS)
-	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
-	LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan.supp:print_suppressions=0 \
-	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-	scripts/run-tests.sh build-sanitize
+	scripts/sanitize.sh
 
 bench:
 	scripts/setup-packages.sh test
