@@ -6,6 +6,7 @@
 #include "scenes/Toolkit.hpp"
 
 #include <chrono>
+#include <ostream>
 #include <string>
 
 namespace
@@ -28,6 +29,11 @@ struct ScrollCase
     float beat;
     std::int32_t startX;
 };
+
+std::ostream& operator<<(std::ostream& out, const ScrollCase& c)
+{
+    return out << "beat " << c.beat << " from x " << c.startX;
+}
 
 class ScrollerFrame : public RenderFixture, public ::testing::WithParamInterface<ScrollCase>
 {
@@ -125,6 +131,11 @@ struct GreetingsCase
     bool soundtrackEnded;
     int stateAfter;
 };
+
+std::ostream& operator<<(std::ostream& out, const GreetingsCase& c)
+{
+    return out << (c.soundtrackEnded ? "soundtrack ended" : "soundtrack playing");
+}
 
 class GreetingsFrame : public RenderFixture, public ::testing::WithParamInterface<GreetingsCase>
 {
