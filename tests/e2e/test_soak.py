@@ -1,0 +1,109 @@
+"""Abuse and soak: a storm of input during the whole show, and the invitation screen left running for ten minutes."""
+
+import random
+import subprocess
+import time
+import unittest
+
+from harness import Desktop, IntroRun
+
+DARK_BLUE = (0, 8, 47)
+BLACK = (0, 0, 0)
+SHOW_LENGTH = 4.0 + 32.95
+# Keys a restless viewer might hit; F opens the browser and Escape quits, so neither is among them.
+STORM_KEYS = ["a", "b", "q", "x", "space", "Return", "Tab", "Up", "Down", "Left", "Right", "1", "9", "BackSpace",
+              "Page_Up", "Home", "g", "o", "z", "period"]
+SIZES = [(1, 1), (3, 200), (200, 2), (40, 30), (1280, 700), (640, 480), (333, 777), (1000, 600)]
+
+
+def rss_kib(pid):
+    with open("/proc/%d/status" % pid) as f:
+        for line in f:
+            if line.startswith("VmRSS:"):
+                return int(line.split()[1])
+    return 0
+
+
+class Soak(unittest.TestCase):
+    def start(self, desktop):
+        run = IntroRun(desktop)
+        self.addCleanup(run.close)
+        run.answer_prompt("Window")
+        window = run.intro_window()
+        self.assertIsNotNone(window, "no intro window")
+        return run, window
+
+    def test_a_storm_of_input_neither_breaks_nor_stops_the_show(self):
+        rng = random.Random(2021)
+        with Desktop() as desktop:
+            run, window = self.start(desktop)
+            other = subprocess.Popen(["xmessage", "-geometry", "+0+0", "another application"], env=desktop.env,
+                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            self.addCleanup(other.kill)
+            other_window = desktop.find_window("xmessage")
+            began = time.monotonic()
+
+            while time.monotonic() - began < SHOW_LENGTH - 6.0:
+                action = rng.random()
+                if action < 0.45:
+                    desktop.xdotool("key", "--window", window, rng.choice(STORM_KEYS), check=False)
+                    desktop.xdotool("key", rng.choice(STORM_KEYS), check=False)
+                elif action < 0.7:
+                    desktop.xdotool("mousemove", str(rng.randrange(1280)), str(rng.randrange(720)), check=False)
+                elif action < 0.85:
+                    w, h = rng.choice(SIZES)
+                    desktop.xdotool("windowsize", window, str(w), str(h), check=False)
+                elif other_window:
+                    desktop.xdotool("windowactivate", rng.choice([window, other_window]), check=False)
+                time.sleep(rng.uniform(0.0, 0.05))
+                self.assertIsNone(run.proc.poll(), "the intro died during the storm: " + run.stderr())
+
+            # A wide window: the picture stays 4:3 in the middle, the bars take the clear colour.
+            desktop.xdotool("windowactivate", window, check=False)
+            desktop.xdotool("windowsize", window, "1000", "600")
+            time.sleep(0.5)
+            x, y, w, h = desktop.geometry(window)
+            self.assertEqual((w, h), (1000, 600))
+            self.expect_bars(desktop, (x, y), BLACK, "before the greetings")
+
+            # The greetings and then the invitation screen still come.
+            time.sleep(max(0.0, began + SHOW_LENGTH + 2.0 - time.monotonic()))
+            self.assertIsNone(run.proc.poll(), "the intro ended on its own")
+            self.expect_bars(desktop, (x, y), DARK_BLUE, "on the invitation screen")
+            shot = desktop.screenshot()
+            # The heading "YOU ARE INVITED" stands at logical (210, 100): 100 units of bar, scale 1.
+            self.assertGreater(shot.count((x + 100 + 210, y + 100, 380, 50), lambda rgb: min(rgb) > 200), 100)
+
+            run.key("Escape")
+            self.assertEqual(run.wait(10), 0)
+            self.assertNotIn("Sanitizer", run.stderr())
+
+    def expect_bars(self, desktop, origin, colour, when):
+        shot = desktop.screenshot()
+        x, y = origin
+        for box in ((x, y, 100, 600), (x + 900, y, 100, 600)):
+            off = shot.count(box, lambda rgb: tuple(rgb) != colour)
+            self.assertEqual(off, 0, "bars %s: %d pixels not %s in %s" % (when, off, colour, box))
+        self.assertGreater(shot.count((x + 100, y, 800, 600), lambda rgb: tuple(rgb) != colour), 0,
+                           "nothing drawn in the picture %s" % when)
+
+    def test_the_invitation_screen_runs_ten_minutes_without_growing(self):
+        with Desktop() as desktop:
+            run, _ = self.start(desktop)
+            time.sleep(SHOW_LENGTH + 5.0)
+            self.assertIsNone(run.proc.poll())
+            settled_rss = rss_kib(run.proc.pid)
+            settled_err = run.stderr()
+            time.sleep(600)
+            self.assertIsNone(run.proc.poll(), "the intro ended on its own")
+            grown = rss_kib(run.proc.pid) - settled_rss
+            print("resident memory on the invitation screen: %d KiB, then %+d KiB after ten minutes"
+                  % (settled_rss, grown))
+            self.assertLess(grown, 1024, "resident memory grew by %d KiB in ten minutes" % grown)
+            self.assertEqual(run.stderr(), settled_err, "the invitation screen wrote to stderr")
+            run.key("Escape")
+            self.assertEqual(run.wait(10), 0)
+
+
+if __name__ == "__main__":
+    unittest.main()
