@@ -5,7 +5,7 @@ import subprocess
 import time
 import unittest
 
-from harness import EVENT_URL, EXE, Desktop, IntroRun
+from harness import EVENT_URL, EXE, PROMPT_TITLE, Desktop, IntroRun
 
 
 class PromptAnswers(unittest.TestCase):
@@ -30,6 +30,7 @@ class PromptAnswers(unittest.TestCase):
         window = run.intro_window()
         self.assertIsNotNone(window, "no intro window")
         self.assertEqual(desktop.geometry(window)[2:], (800, 600))
+        self.assertIsNone(desktop.find_window(PROMPT_TITLE, timeout=0.1), "the prompt is still on the screen")
         run.key("Escape")
         self.assertEqual(run.wait(10), 0)
 
