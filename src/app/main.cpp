@@ -1,5 +1,6 @@
 // Entry: ask for the display mode, then run the intro.
 #include "app/Intro.hpp"
+#include "app/Platform.hpp"
 #include "app/Prompt.hpp"
 #include "app/Run.hpp"
 
@@ -7,6 +8,7 @@
 
 int main()
 {
+    tuneMemoryAllocator();
     const int choice = askDisplayMode();
     if (choice == prompt::unavailable)
     {

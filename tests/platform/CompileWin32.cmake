@@ -3,12 +3,13 @@ file(MAKE_DIRECTORY "${OUT}")
 file(WRITE "${OUT}/driver.cpp" "
 #include \"app/Prompt.hpp\"
 #include \"app/PageOpener.hpp\"
-int main() { if (askDisplayMode() == 6) openPage(\"${URL}\"); return 0; }
+#include \"app/Platform.hpp\"
+int main() { tuneMemoryAllocator(); if (askDisplayMode() == 6) openPage(\"${URL}\"); return 0; }
 ")
 execute_process(
   COMMAND "${CXX}" -std=c++17 -Wall -Wextra -Wpedantic -Werror -static
           "-DVIMBRA_EVENT_URL=\"${URL}\"" -I "${SRC}"
-          "${OUT}/driver.cpp" "${SRC}/app/PromptWin32.cpp" "${SRC}/app/PageOpenerWin32.cpp"
+          "${OUT}/driver.cpp" "${SRC}/app/PromptWin32.cpp" "${SRC}/app/PageOpenerWin32.cpp" "${SRC}/app/PlatformWin32.cpp"
           -o "${OUT}/prompt-driver.exe" -luser32 -lshell32
   RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)

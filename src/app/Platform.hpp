@@ -1,0 +1,5 @@
+// Process-wide settings that differ by platform.
+#pragma once
+
+// Keeps the resident size of a long-running show flat (see the platform files for why).
+void tuneMemoryAllocator();
