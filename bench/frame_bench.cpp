@@ -4,6 +4,7 @@
 #include "media/Assets.hpp"
 
 #include <FLAC/stream_decoder.h>
+#include <SFML/OpenGL.hpp>
 
 #include <sys/resource.h>
 
@@ -12,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <iomanip>
 #include <functional>
 #include <string>
 #include <vector>
@@ -88,6 +90,8 @@ std::vector<FrameCost> measureFrames()
     intro.start(false);
     intro.loadJingleAndFont();
     intro.m_window.setFramerateLimit(0); // measure the work, not the pacing sleep
+    (void)intro.m_window.setActive(true);
+    std::printf("OpenGL renderer: %s\n\n", reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
 
     const std::vector<SceneCase> scenes = {
         {"Question", Question, [](Intro& in) { pin(in.m_jingle, 2.0f); }},
@@ -194,6 +198,7 @@ void writeChart(const std::vector<FrameCost>& costs, const char* path)
 {
     const double scale = 600.0 / frameBudgetMs; // pixels per millisecond, budget spans the chart
     std::ofstream svg(path);
+    svg << std::fixed << std::setprecision(2);
     svg << "<svg xmlns='http://www.w3.org/2000/svg' width='820' height='" << 60 + 30 * costs.size()
         << "' font-family='monospace' font-size='12'>\n<rect width='100%' height='100%' fill='white'/>\n";
     for (std::size_t i = 0; i < costs.size(); ++i)
@@ -207,6 +212,9 @@ void writeChart(const std::vector<FrameCost>& costs, const char* path)
     }
     svg << "<line x1='710' y1='20' x2='710' y2='" << 40 + 30 * costs.size()
         << "' stroke='red' stroke-dasharray='4'/>\n<text x='640' y='15' fill='red'>16.7 ms frame budget</text>\n"
+        << "<line x1='" << 110 + 2.5 * scale << "' y1='20' x2='" << 110 + 2.5 * scale << "' y2='" << 40 + 30 * costs.size()
+        << "' stroke='orange' stroke-dasharray='2'/>\n<text x='" << 115 + 2.5 * scale
+        << "' y='" << 50 + 30 * costs.size() << "' fill='orange'>2.5 ms target</text>\n"
         << "<text x='110' y='15'>CPU per frame (render + present)</text>\n</svg>\n";
 }
 } // namespace
