@@ -13,8 +13,8 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <iomanip>
 #include <functional>
+#include <iomanip>
 #include <string>
 #include <vector>
 
@@ -64,7 +64,8 @@ FrameCost measureScene(Intro& intro, const SceneCase& scene)
     intro.m_music.stop();
     scene.pinClock(intro);
     intro.m_background = scene.state >= Greetings ? sf::Color(0, 8, 47) : sf::Color::Black;
-    auto frame = [&] {
+    auto frame = [&]
+    {
         intro.m_state = scene.state;
         intro.render();
         intro.present();
@@ -205,15 +206,14 @@ void writeChart(const std::vector<FrameCost>& costs, const char* path)
     {
         const double y = 30 + 30.0 * static_cast<double>(i);
         svg << "<text x='5' y='" << y + 15 << "'>" << costs[i].name << "</text>\n";
-        svg << "<rect x='110' y='" << y << "' width='" << costs[i].cpuMs * scale
-            << "' height='20' fill='#3060c0'/>\n";
+        svg << "<rect x='110' y='" << y << "' width='" << costs[i].cpuMs * scale << "' height='20' fill='#3060c0'/>\n";
         svg << "<text x='" << 115 + costs[i].cpuMs * scale << "' y='" << y + 15 << "'>" << costs[i].cpuMs
             << " ms</text>\n";
     }
     svg << "<line x1='710' y1='20' x2='710' y2='" << 40 + 30 * costs.size()
         << "' stroke='red' stroke-dasharray='4'/>\n<text x='640' y='15' fill='red'>16.7 ms frame budget</text>\n"
-        << "<line x1='" << 110 + 2.5 * scale << "' y1='20' x2='" << 110 + 2.5 * scale << "' y2='" << 40 + 30 * costs.size()
-        << "' stroke='orange' stroke-dasharray='2'/>\n<text x='" << 115 + 2.5 * scale
+        << "<line x1='" << 110 + 2.5 * scale << "' y1='20' x2='" << 110 + 2.5 * scale << "' y2='"
+        << 40 + 30 * costs.size() << "' stroke='orange' stroke-dasharray='2'/>\n<text x='" << 115 + 2.5 * scale
         << "' y='" << 50 + 30 * costs.size() << "' fill='orange'>2.5 ms target</text>\n"
         << "<text x='110' y='15'>CPU per frame (render + present)</text>\n</svg>\n";
 }
@@ -226,7 +226,8 @@ int main(int argc, char** argv)
     double heaviest = 0;
     for (const FrameCost& c : costs)
     {
-        std::printf("%-12s %12.3f %12.3f %9.1f%%\n", c.name.c_str(), c.cpuMs, c.wallMs, 100.0 * c.cpuMs / frameBudgetMs);
+        std::printf("%-12s %12.3f %12.3f %9.1f%%\n", c.name.c_str(), c.cpuMs, c.wallMs,
+                    100.0 * c.cpuMs / frameBudgetMs);
         heaviest = std::max(heaviest, c.cpuMs);
     }
     const DecodeCost decode = measureDecoding();

@@ -19,7 +19,7 @@ enum SceneState : int
 
 class Application
 {
-public:
+  public:
     Application();
 
     void setTitle(sf::String title);

@@ -10,7 +10,7 @@
 
 class Intro : public Application
 {
-public:
+  public:
     void loadJingleAndFont();
 
     void render();
@@ -31,8 +31,8 @@ public:
     sf::SoundBuffer m_jingleBuffer;
     sf::Sound m_jingle;
     sf::Font m_font;
-    std::array<std::string, 4> m_refusals = {texts::refusals[0], texts::refusals[1],
-                                             texts::refusals[2], texts::refusals[3]};
+    std::array<std::string, 4> m_refusals = {texts::refusals[0], texts::refusals[1], texts::refusals[2],
+                                             texts::refusals[3]};
     std::string m_question = texts::question;
     std::string m_answer = texts::answer;
     std::string m_answerQuery = texts::answerQuery;

@@ -24,8 +24,11 @@ void openPage(const char* url)
         return;
     }
     // Wait for the launcher on the side, so the frame loop goes on and no zombie is left.
-    std::thread([pid] {
-        int status = 0;
-        waitpid(pid, &status, 0);
-    }).detach();
+    std::thread(
+        [pid]
+        {
+            int status = 0;
+            waitpid(pid, &status, 0);
+        })
+        .detach();
 }

@@ -44,13 +44,13 @@ int askDisplayMode()
     if (!gtk_init_check(nullptr, nullptr))
         return prompt::unavailable;
 
-    GtkWidget* dialog = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_OTHER,
-                                               GTK_BUTTONS_NONE, "%s", texts::promptText);
+    GtkWidget* dialog =
+        gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_OTHER, GTK_BUTTONS_NONE, "%s", texts::promptText);
     gtk_window_set_title(GTK_WINDOW(dialog), texts::promptCaption);
     gtk_window_set_position(GTK_WINDOW(dialog), GTK_WIN_POS_CENTER);
     gtk_window_set_keep_above(GTK_WINDOW(dialog), TRUE);
-    gtk_dialog_add_buttons(GTK_DIALOG(dialog), "_Fullscreen", prompt::fullscreen, "_Window", prompt::window,
-                           "_Exit", prompt::exit, nullptr);
+    gtk_dialog_add_buttons(GTK_DIALOG(dialog), "_Fullscreen", prompt::fullscreen, "_Window", prompt::window, "_Exit",
+                           prompt::exit, nullptr);
     gtk_dialog_set_default_response(GTK_DIALOG(dialog), prompt::fullscreen);
 
     const int response = gtk_dialog_run(GTK_DIALOG(dialog));

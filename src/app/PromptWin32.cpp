@@ -43,8 +43,7 @@ int askDisplayMode()
     HHOOK hook = SetWindowsHookExA(WH_CALLWNDPROCRET, relabelPromptButtons, nullptr, GetCurrentThreadId());
     SetPropA(desktop, hookProperty, hook);
 
-    const int result =
-        MessageBoxA(desktop, texts::promptText, texts::promptCaption, MB_YESNOCANCEL | MB_SETFOREGROUND);
+    const int result = MessageBoxA(desktop, texts::promptText, texts::promptCaption, MB_YESNOCANCEL | MB_SETFOREGROUND);
 
     if (HANDLE stored = GetPropA(desktop, hookProperty))
     {

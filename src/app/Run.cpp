@@ -10,7 +10,7 @@ namespace
 // Without an audio device the jingle never starts and its clock stays at zero; the show would freeze.
 class AudioWatchdog
 {
-public:
+  public:
     bool stalled(const Intro& intro)
     {
         if (m_confirmed || intro.m_state < Question)
@@ -28,7 +28,7 @@ public:
         return m_clock.getElapsedTime() > sf::seconds(2.f);
     }
 
-private:
+  private:
     sf::Clock m_clock;
     bool m_armed = false;
     bool m_confirmed = false;

@@ -34,17 +34,16 @@ inline constexpr const char* scrollText =
 inline constexpr const char* greetingsHeading = "GREETINGS";
 
 // Ten lines; entries two spaces apart, "handle/group^group" for people in groups.
-inline constexpr const char* greetingsBlock =
-    "Moxie/Nullpunkt  Tarn  Pixelhexe  Quorra/Bitfall  Oz  Lu\n"
-    "Krell/Fairwave^Nullpunkt  Sable Fox  Dr. Voxel/Kaskade\n"
-    "Juno/Bitfall^Grautoene  Rastamaus  Hexenkessel Crew\n"
-    "Fenwick/Lodestar  Nimbu/Kaskade^Fairwave^Okta  Brisk\n"
-    "Okta  Lodestar  Velvet Noise/Grautoene  Pilz/Kaskade\n"
-    "Zephyr/Nullpunkt^Okta  Grautoene  Mister Byte/Fairwave\n"
-    "Tessel/Lodestar^Bitfall^Kaskade  Radio Wobbel\n"
-    "Kaskade  Glimmer/Nullpunkt^Okta^Grautoene\n"
-    "Wobbel/Okta^Grautoene  Gorm/Fairwave^Lodestar\n"
-    "Fairwave  Hazel Byte/Bitfall^Lodestar^Okta";
+inline constexpr const char* greetingsBlock = "Moxie/Nullpunkt  Tarn  Pixelhexe  Quorra/Bitfall  Oz  Lu\n"
+                                              "Krell/Fairwave^Nullpunkt  Sable Fox  Dr. Voxel/Kaskade\n"
+                                              "Juno/Bitfall^Grautoene  Rastamaus  Hexenkessel Crew\n"
+                                              "Fenwick/Lodestar  Nimbu/Kaskade^Fairwave^Okta  Brisk\n"
+                                              "Okta  Lodestar  Velvet Noise/Grautoene  Pilz/Kaskade\n"
+                                              "Zephyr/Nullpunkt^Okta  Grautoene  Mister Byte/Fairwave\n"
+                                              "Tessel/Lodestar^Bitfall^Kaskade  Radio Wobbel\n"
+                                              "Kaskade  Glimmer/Nullpunkt^Okta^Grautoene\n"
+                                              "Wobbel/Okta^Grautoene  Gorm/Fairwave^Lodestar\n"
+                                              "Fairwave  Hazel Byte/Bitfall^Lodestar^Okta";
 
 inline constexpr const char* invitationHeading = "YOU ARE INVITED";
 
@@ -62,7 +61,7 @@ inline constexpr const wchar_t* inviteText =
     L"  (a real dj might consider playing your 125-140 bpm tracks!)\n"
     L"\n"
     L"   More information at " VIMBRA_WIDEN(VIMBRA_EVENT_URL) L"\n"
-    L"   Press F to visit the website!";
+                                                              L"   Press F to visit the website!";
 
 inline constexpr const char* countdownBefore = "that's in ";
 inline constexpr const char* countdownAfter = " seconds!";

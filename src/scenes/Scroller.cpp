@@ -42,8 +42,8 @@ std::int32_t toScrollX(double position)
 std::int32_t driftedScrollX(std::int32_t scrollX, float b2, float b3)
 {
     // Order of the product matters to the last bit: sine, times (b2 - 48), times 5, plus 10.
-    const double step = std::sin(static_cast<double>(b3) * swayFrequency) *
-                            (static_cast<double>(b2) - swayStartBeat) * swayGrowthPerBeat +
+    const double step = std::sin(static_cast<double>(b3) * swayFrequency) * (static_cast<double>(b2) - swayStartBeat) *
+                            swayGrowthPerBeat +
                         driftPerFrame;
     return toScrollX(static_cast<double>(scrollX) - step);
 }
@@ -56,7 +56,8 @@ std::int32_t wildScrollX(float b2, float b3)
 
 int glyphHue(std::size_t index, float beat)
 {
-    return static_cast<int>(std::sin(static_cast<double>(index) * huePhasePerGlyph + static_cast<double>(beat)) * hueSwing);
+    return static_cast<int>(std::sin(static_cast<double>(index) * huePhasePerGlyph + static_cast<double>(beat)) *
+                            hueSwing);
 }
 
 float glyphY(std::size_t index, float beat)

@@ -93,7 +93,8 @@ int RenderFixture::countNot(const sf::Image& frame, sf::IntRect area, sf::Color 
     int count = 0;
     for (int y = area.top; y < area.top + area.height; ++y)
         for (int x = area.left; x < area.left + area.width; ++x)
-            if (x >= 0 && y >= 0 && x < static_cast<int>(frame.getSize().x) && y < static_cast<int>(frame.getSize().y) &&
+            if (x >= 0 && y >= 0 && x < static_cast<int>(frame.getSize().x) &&
+                y < static_cast<int>(frame.getSize().y) &&
                 frame.getPixel(static_cast<unsigned>(x), static_cast<unsigned>(y)) != colour)
                 ++count;
     return count;

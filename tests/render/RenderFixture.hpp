@@ -9,7 +9,7 @@
 
 class RenderFixture : public ::testing::Test
 {
-protected:
+  protected:
     static void SetUpTestSuite();
     static void TearDownTestSuite();
     // Each test starts from a fresh scene state, black background, scroller at 800, both sounds stopped.
@@ -29,9 +29,10 @@ protected:
     static void clearFrame();
     // What the scenes drew so far this frame, before it is shown.
     static sf::Image grabFrame();
-    // Counts pixels in a logical rectangle (the window is 800 x 600, so logical = pixel) that differ from the given colour.
+    // Counts pixels in a logical rectangle (the window is 800 x 600, so logical = pixel) that differ from the given
+    // colour.
     static int countNot(const sf::Image& frame, sf::IntRect area, sf::Color colour);
 
-private:
+  private:
     static std::unique_ptr<Intro> s_intro;
 };

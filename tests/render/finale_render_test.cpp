@@ -49,8 +49,8 @@ TEST_P(ScrollerFrame, StepsOnceThenDrawsEveryGlyphOnItsWaveInItsHue)
 
     in.drawScroller();
 
-    const std::int32_t expectedX = beat < 52.f ? finale::driftedScrollX(GetParam().startX, beat, beat)
-                                               : finale::wildScrollX(beat, beat);
+    const std::int32_t expectedX =
+        beat < 52.f ? finale::driftedScrollX(GetParam().startX, beat, beat) : finale::wildScrollX(beat, beat);
     ASSERT_EQ(in.m_scrollX, expectedX);
     const sf::Image frame = grabFrame();
     const std::vector<ExpectedGlyph> glyphs = scrollerGlyphs(in.m_scrollText, in.m_scrollX, beat);
@@ -64,7 +64,8 @@ TEST_P(ScrollerFrame, StepsOnceThenDrawsEveryGlyphOnItsWaveInItsHue)
     int inView = 0;
     for (std::size_t i = 0; i < glyphs.size(); ++i)
     {
-        if (glyphs[i].x < 0.f || glyphs[i].x > 780.f || std::string("HhlTtbdkEILNMPRDF").find(in.m_scrollText[i]) == std::string::npos)
+        if (glyphs[i].x < 0.f || glyphs[i].x > 780.f ||
+            std::string("HhlTtbdkEILNMPRDF").find(in.m_scrollText[i]) == std::string::npos)
             continue;
         ++inView;
         EXPECT_TRUE(cellHasColour(frame, in.m_font, glyphs[i], hsvColor(finale::glyphHue(i, beat), 1.f, 1.f)))
@@ -81,9 +82,9 @@ INSTANTIATE_TEST_SUITE_P(DriftAndWild, ScrollerFrame,
 
 TEST_F(FinaleRenderTest, BarsTakeTheirRowsInTheirColoursLaterOnesOnTop)
 {
-    const sf::Color colours[12] = {{255, 4, 0},   {255, 131, 0}, {250, 255, 0}, {123, 255, 0},
-                                   {0, 255, 4},   {0, 255, 131}, {0, 250, 255}, {0, 123, 255},
-                                   {4, 0, 255},   {131, 0, 255}, {255, 0, 250}, {255, 0, 123}};
+    const sf::Color colours[12] = {{255, 4, 0}, {255, 131, 0}, {250, 255, 0}, {123, 255, 0},
+                                   {0, 255, 4}, {0, 255, 131}, {0, 250, 255}, {0, 123, 255},
+                                   {4, 0, 255}, {131, 0, 255}, {255, 0, 250}, {255, 0, 123}};
     for (float mark : {52.f, 52.25f, 53.f})
     {
         SCOPED_TRACE(mark);

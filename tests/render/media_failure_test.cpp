@@ -14,7 +14,7 @@ const unsigned char brokenFlac[] = {'f', 'L', 'a', 'C', 0x00, 0x00, 0x00, 0x22, 
 
 class MediaFailure : public ::testing::Test
 {
-protected:
+  protected:
     void TearDown() override { media::assets() = media::embedded(); }
 
     // Runs the intro with the given pack and returns its status; stderr is kept in m_stderr.
@@ -43,7 +43,8 @@ TEST_F(MediaFailure, BrokenSoundtrackStillDecodesJingleAndFontButDrawsNoFrame)
 {
     EXPECT_NE(runWith(withBroken(&media::Pack::soundtrack)), 0);
     EXPECT_EQ(m_intro.m_state, Stopped);
-    EXPECT_NE(m_stderr.find("vimbra-invitation: cannot decode the embedded soundtrack\n"), std::string::npos) << m_stderr;
+    EXPECT_NE(m_stderr.find("vimbra-invitation: cannot decode the embedded soundtrack\n"), std::string::npos)
+        << m_stderr;
     EXPECT_GT(m_intro.m_jingleBuffer.getSampleCount(), 0u);
     EXPECT_FALSE(m_intro.m_font.getInfo().family.empty());
     // The first frame would have started the jingle.

@@ -69,7 +69,7 @@ TEST(ScrollerGlyph, HueWaveAndPlaceFollowIndexAndBeat)
         float y;
     };
     const Case cases[] = {
-        {0, 48.f, -276, 473.111084f},   // -276.57: negative hues truncate toward zero
+        {0, 48.f, -276, 473.111084f}, // -276.57: negative hues truncate toward zero
         {10, 50.f, 241, 534.531982f},
         {281, 53.f, -197, 524.004028f},
         {7, 49.25f, -111, 513.128906f},
@@ -107,7 +107,10 @@ TEST(RasterBars, FirstAndLastBarStandWhereTheBeatPutsThem)
         float y;
     };
     const Case cases[] = {
-        {1, 52.f, 107.212776f}, {331, 52.f, 50.0122986f}, {1, 53.f, 179.667114f}, {331, 53.f, 69.6900940f},
+        {1, 52.f, 107.212776f},
+        {331, 52.f, 50.0122986f},
+        {1, 53.f, 179.667114f},
+        {331, 53.f, 69.6900940f},
     };
     for (const Case& c : cases)
         EXPECT_FLOAT_EQ(finale::barY(c.hue, c.beat), c.y) << c.hue << " at " << c.beat;
@@ -195,12 +198,12 @@ TEST(ReplaceFirst, ReplacesOnlyTheFirstOccurrence)
         std::wstring result;
     };
     const Case cases[] = {
-        {L"abc", L"%s", L"X", false, L"abc"},            // absent
-        {L"ab", L"abc", L"X", false, L"ab"},             // longer than the text
-        {L"ab", L"", L"X", true, L"Xab"},                // empty: found at the front
-        {L"a%sb", L"%s", L"longer", true, L"alongerb"},  // the text grows
-        {L"a%sb", L"%s", L"", true, L"ab"},              // and shrinks
-        {L"(%s) %s", L"%s", L"1", true, L"(1) %s"},      // only the first of two
+        {L"abc", L"%s", L"X", false, L"abc"},                // absent
+        {L"ab", L"abc", L"X", false, L"ab"},                 // longer than the text
+        {L"ab", L"", L"X", true, L"Xab"},                    // empty: found at the front
+        {L"a%sb", L"%s", L"longer", true, L"alongerb"},      // the text grows
+        {L"a%sb", L"%s", L"", true, L"ab"},                  // and shrinks
+        {L"(%s) %s", L"%s", L"1", true, L"(1) %s"},          // only the first of two
         {L"V\u00edmbra", L"i", L"X", false, L"V\u00edmbra"}, // exact wide characters, no folding
         {L"%s", L"%s", L"%s%s", true, L"%s%s"},
     };

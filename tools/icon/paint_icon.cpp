@@ -87,8 +87,9 @@ sf::Image paint()
             const int covered = coveredSamples(x, y);
             if (covered == 0)
                 continue;
-            image.setPixel(x, y, sf::Color(blendWhite(background.r, covered), blendWhite(background.g, covered),
-                                           blendWhite(background.b, covered)));
+            image.setPixel(x, y,
+                           sf::Color(blendWhite(background.r, covered), blendWhite(background.g, covered),
+                                     blendWhite(background.b, covered)));
         }
     return image;
 }

@@ -6,67 +6,74 @@
 #include <string>
 #include <vector>
 
-namespace score {
+namespace score
+{
 
-constexpr int kVoices = 6;       // voices 0-2 on the first SID (left), 3-5 on the second (right)
+constexpr int kVoices = 6; // voices 0-2 on the first SID (left), 3-5 on the second (right)
 constexpr int kNoNote = -1;
 constexpr int kNoteOff = -2;
 
 // One tick of an instrument's wave table: waveform bits and a pitch offset in semitones.
-struct WaveStep {
+struct WaveStep
+{
     uint8_t wave = 0x40;
     int semitones = 0;
-    bool fixed = false;  // pitch is absolute (a note number), not relative to the played note
+    bool fixed = false; // pitch is absolute (a note number), not relative to the played note
 };
 
-struct Instrument {
+struct Instrument
+{
     std::string name;
     uint8_t wave = 0x40;
     uint8_t attackDecay = 0x09;
     uint8_t sustainRelease = 0x00;
     int pulseWidth = 0x800;
-    int pwmSpeed = 0;            // pulse-width change per tick, bouncing between the limits
+    int pwmSpeed = 0; // pulse-width change per tick, bouncing between the limits
     int pwmMin = 0x200;
     int pwmMax = 0xe00;
     std::vector<WaveStep> table; // overrides wave and pitch tick by tick; the last step holds
     std::vector<int> arp;        // chord offsets in semitones, one per arpSpeed ticks
     int arpSpeed = 1;
-    int slide = 0;               // frequency register change per tick
+    int slide = 0; // frequency register change per tick
     int vibDelay = 0, vibCents = 0, vibPeriod = 8;
-    int gateTicks = -1;          // release after this many ticks; -1 holds until the next note
-    bool filter = false;         // route the voice through its chip's filter
-    bool hardRestart = true;     // silence the envelope before the next note (ADSR bug)
+    int gateTicks = -1;      // release after this many ticks; -1 holds until the next note
+    bool filter = false;     // route the voice through its chip's filter
+    bool hardRestart = true; // silence the envelope before the next note (ADSR bug)
 };
 
 // One row entry of a pattern: an optional note plus effect settings.
-struct Event {
+struct Event
+{
     int row = 0;
-    int note = kNoNote;          // note number (C-0 = 0), kNoNote or kNoteOff
+    int note = kNoNote; // note number (C-0 = 0), kNoNote or kNoteOff
     std::string instrument;
     std::map<std::string, std::string> fx;
 };
 
-struct Pattern {
+struct Pattern
+{
     std::string name;
     int rows = 0;
     std::vector<Event> events;
 };
 
 // A track entry plays a pattern (or rests) with a transposition, repeated.
-struct TrackEntry {
-    std::string pattern;  // empty for a rest
-    int rows = 0;         // rest length
+struct TrackEntry
+{
+    std::string pattern; // empty for a rest
+    int rows = 0;        // rest length
     int transpose = 0;
     int repeat = 1;
-    std::string instrument;  // plays every note with this instrument instead, e.g. an echo
+    std::string instrument; // plays every note with this instrument instead, e.g. an echo
 };
 
-struct Song {
+struct Song
+{
     std::string title, author, released;
     double tempo = 120.0;
     int rowsPerBeat = 4;
     int ticksPerRow = 6;
-    long frames = 0;          // exact length of the rendered track at 44100 Hz
+    long frames = 0; // exact length of the rendered track at 44100 Hz
     int fadeOutFrames = 2205;
     uint32_t seed = 1;
     std::map<std::string, Instrument> instruments;
@@ -75,7 +82,8 @@ struct Song {
 };
 
 // A frame's register writes; register $20-$38 addresses the second chip.
-struct Write {
+struct Write
+{
     uint8_t reg;
     uint8_t value;
 };
@@ -86,4 +94,4 @@ std::vector<Frame> compile(const Song& song); // one frame per player tick
 double tickRate(const Song& song);            // player calls per second
 int noteNumber(const std::string& name);      // "C-4", "F#2"; -1 if not a note
 
-}  // namespace score
+} // namespace score

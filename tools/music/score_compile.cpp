@@ -7,26 +7,30 @@
 #include <sstream>
 #include <stdexcept>
 
-namespace score {
-namespace {
+namespace score
+{
+namespace
+{
 
-constexpr double kPalClock = 17734475.0 / 18.0;  // C64 PAL CPU clock in Hz
+constexpr double kPalClock = 17734475.0 / 18.0; // C64 PAL CPU clock in Hz
 // Ticks of silence before a new note. With two, a note after a released one still
 // sometimes started a counter wrap (33 ms) late; three measured clean on every cue.
 constexpr int kHardRestartTicks = 3;
 
 // Scheduled note or effect change of one voice, at an absolute tick.
-struct Cue {
+struct Cue
+{
     int tick;
     const Event* event;
     int transpose;
-    const std::string* instrument;  // the track's replacement, or the event's own
+    const std::string* instrument; // the track's replacement, or the event's own
 };
 
-struct VoiceState {
+struct VoiceState
+{
     const Instrument* ins = nullptr;
     int note = 0, start = 0;
-    bool held = false;  // gate wanted by the score
+    bool held = false; // gate wanted by the score
     std::vector<int> arp, rnd;
     int arpSpeed = 1, slide = 0, glide = 0, gateTicks = -1, retrig = 0;
     int vibDelay = 0, vibCents = 0, vibPeriod = 8;
@@ -36,74 +40,93 @@ struct VoiceState {
     uint8_t ad = 0, sr = 0, ctrl = 0;
 };
 
-struct ChipState {
+struct ChipState
+{
     double cutoff = 0x400, cutSlide = 0, cutTo = -1;
     int resonance = 0, mode = 0x10, volume = 15;
 };
 
-double noteRegister(double semitones) {
-    double hz = 440.0 * std::pow(2.0, (semitones - 57.0) / 12.0);  // A-4 = 57
+double noteRegister(double semitones)
+{
+    double hz = 440.0 * std::pow(2.0, (semitones - 57.0) / 12.0); // A-4 = 57
     return hz * 16777216.0 / kPalClock;
 }
 
-std::vector<int> intList(const std::string& text) {
+std::vector<int> intList(const std::string& text)
+{
     std::vector<int> values;
     std::stringstream in(text);
     std::string part;
-    while (std::getline(in, part, ',')) values.push_back(static_cast<int>(std::stol(part, nullptr, 0)));
+    while (std::getline(in, part, ','))
+        values.push_back(static_cast<int>(std::stol(part, nullptr, 0)));
     return values;
 }
 
-int fxInt(const Event& ev, const char* key, int fallback) {
+int fxInt(const Event& ev, const char* key, int fallback)
+{
     auto it = ev.fx.find(key);
     return it == ev.fx.end() ? fallback : static_cast<int>(std::stol(it->second, nullptr, 0));
 }
 
-class Compiler {
-public:
+class Compiler
+{
+  public:
     explicit Compiler(const Song& song) : song_(song), rng_(song.seed ? song.seed : 1) {}
 
-    std::vector<Frame> run() {
+    std::vector<Frame> run()
+    {
         int ticks = static_cast<int>(std::ceil(static_cast<double>(song_.frames) / 44100.0 * tickRate(song_))) + 1;
-        for (int v = 0; v < kVoices; ++v) schedule(v, ticks);
+        for (int v = 0; v < kVoices; ++v)
+            schedule(v, ticks);
         std::vector<Frame> frames;
-        for (int t = 0; t < ticks; ++t) frames.push_back(tick(t));
+        for (int t = 0; t < ticks; ++t)
+            frames.push_back(tick(t));
         return frames;
     }
 
-private:
+  private:
     const Song& song_;
     uint32_t rng_;
     std::vector<Cue> cues_[kVoices];
-    std::vector<char> restart_[kVoices];  // 1: gate off, 2: gate off and envelope zeroed
+    std::vector<char> restart_[kVoices]; // 1: gate off, 2: gate off and envelope zeroed
     VoiceState voices_[kVoices];
     ChipState chips_[2];
     std::array<int, 0x39> written_{};
     bool first_ = true;
 
-    uint32_t random() {  // xorshift32: the breakdown's "random" notes, the same on every run
+    uint32_t random()
+    { // xorshift32: the breakdown's "random" notes, the same on every run
         rng_ ^= rng_ << 13;
         rng_ ^= rng_ >> 17;
         rng_ ^= rng_ << 5;
         return rng_;
     }
 
-    const Instrument& instrument(const std::string& name) const {
+    const Instrument& instrument(const std::string& name) const
+    {
         auto it = song_.instruments.find(name);
-        if (it == song_.instruments.end()) throw std::runtime_error("unknown instrument: " + name);
+        if (it == song_.instruments.end())
+            throw std::runtime_error("unknown instrument: " + name);
         return it->second;
     }
 
-    void schedule(int v, int ticks) {
+    void schedule(int v, int ticks)
+    {
         int row = 0;
-        for (const TrackEntry& entry : song_.tracks[v]) {
-            if (entry.pattern.empty()) { row += entry.rows; continue; }
+        for (const TrackEntry& entry : song_.tracks[v])
+        {
+            if (entry.pattern.empty())
+            {
+                row += entry.rows;
+                continue;
+            }
             auto it = song_.patterns.find(entry.pattern);
-            if (it == song_.patterns.end()) throw std::runtime_error("unknown pattern: " + entry.pattern);
+            if (it == song_.patterns.end())
+                throw std::runtime_error("unknown pattern: " + entry.pattern);
             for (int r = 0; r < entry.repeat; ++r, row += it->second.rows)
                 for (const Event& ev : it->second.events)
                     cues_[v].push_back({(row + ev.row) * song_.ticksPerRow, &ev, entry.transpose,
-                                         entry.instrument.empty() ? &ev.instrument : &entry.instrument});
+                                        entry.instrument.empty() ? &ev.instrument : &entry.instrument});
         }
         if (row * song_.ticksPerRow > ticks + song_.ticksPerRow)
             throw std::runtime_error("track " + std::to_string(v) + " is longer than the song");
@@ -112,40 +135,56 @@ private:
     }
 
     // A new gate needs the old one off first; a zeroed envelope also dodges the ADSR delay bug.
-    void markRestarts(int v, int ticks) {
+    void markRestarts(int v, int ticks)
+    {
         restart_[v].assign(static_cast<std::size_t>(ticks), 0);
-        for (const Cue& cue : cues_[v]) {
+        for (const Cue& cue : cues_[v])
+        {
             const Event& ev = *cue.event;
-            if (ev.note < 0 || ev.fx.count("legato")) continue;
+            if (ev.note < 0 || ev.fx.count("legato"))
+                continue;
             bool hr = instrument(*cue.instrument).hardRestart;
-            for (int k = 1; k <= (hr ? kHardRestartTicks : 1); ++k) {
+            for (int k = 1; k <= (hr ? kHardRestartTicks : 1); ++k)
+            {
                 int t = cue.tick - k;
-                if (t >= 0 && t < ticks) restart_[v][static_cast<std::size_t>(t)] = hr ? 2 : 1;
+                if (t >= 0 && t < ticks)
+                    restart_[v][static_cast<std::size_t>(t)] = hr ? 2 : 1;
             }
         }
     }
 
-    Frame tick(int t) {
+    Frame tick(int t)
+    {
         for (int v = 0; v < kVoices; ++v)
             for (const Cue& cue : cues_[v])
-                if (cue.tick == t) apply(v, cue);
+                if (cue.tick == t)
+                    apply(v, cue);
         std::array<int, 0x39> regs = written_;
-        for (int c = 0; c < 2; ++c) chipRegisters(c, regs);
-        for (int v = 0; v < kVoices; ++v) voiceRegisters(v, t, regs);
+        for (int c = 0; c < 2; ++c)
+            chipRegisters(c, regs);
+        for (int v = 0; v < kVoices; ++v)
+            voiceRegisters(v, t, regs);
         return diff(regs);
     }
 
-    void apply(int v, const Cue& cue) {
+    void apply(int v, const Cue& cue)
+    {
         const Event& ev = *cue.event;
         applyChip(chips_[v / 3], ev);
         VoiceState& s = voices_[v];
-        if (ev.note == kNoteOff) { s.held = false; return; }
-        if (ev.note < 0) return;
+        if (ev.note == kNoteOff)
+        {
+            s.held = false;
+            return;
+        }
+        if (ev.note < 0)
+            return;
         bool legato = ev.fx.count("legato") && s.ins;
         const Instrument& ins = instrument(*cue.instrument);
         s.note = ev.note + cue.transpose;
         s.glide = fxInt(ev, "glide", 0);
-        if (legato) return;
+        if (legato)
+            return;
         s.ins = &ins;
         s.start = cue.tick;
         s.held = true;
@@ -166,16 +205,23 @@ private:
         s.slideSum = 0.0;
         s.ad = ins.attackDecay;
         s.sr = ins.sustainRelease;
-        s.freq = 0.0;  // no glide into a fresh note
+        s.freq = 0.0; // no glide into a fresh note
     }
 
-    void applyChip(ChipState& chip, const Event& ev) {
-        if (ev.fx.count("cut")) chip.cutoff = fxInt(ev, "cut", 0);
-        if (ev.fx.count("cutslide")) chip.cutSlide = fxInt(ev, "cutslide", 0);
-        if (ev.fx.count("cutto")) chip.cutTo = fxInt(ev, "cutto", -1);
-        if (ev.fx.count("res")) chip.resonance = fxInt(ev, "res", 0) & 15;
-        if (ev.fx.count("vol")) chip.volume = fxInt(ev, "vol", 15) & 15;
-        if (ev.fx.count("ftype")) {
+    void applyChip(ChipState& chip, const Event& ev)
+    {
+        if (ev.fx.count("cut"))
+            chip.cutoff = fxInt(ev, "cut", 0);
+        if (ev.fx.count("cutslide"))
+            chip.cutSlide = fxInt(ev, "cutslide", 0);
+        if (ev.fx.count("cutto"))
+            chip.cutTo = fxInt(ev, "cutto", -1);
+        if (ev.fx.count("res"))
+            chip.resonance = fxInt(ev, "res", 0) & 15;
+        if (ev.fx.count("vol"))
+            chip.volume = fxInt(ev, "vol", 15) & 15;
+        if (ev.fx.count("ftype"))
+        {
             const std::string& type = ev.fx.at("ftype");
             chip.mode = (type.find("lp") != std::string::npos ? 0x10 : 0) |
                         (type.find("bp") != std::string::npos ? 0x20 : 0) |
@@ -183,18 +229,26 @@ private:
         }
     }
 
-    void chipRegisters(int c, std::array<int, 0x39>& regs) {
+    void chipRegisters(int c, std::array<int, 0x39>& regs)
+    {
         ChipState& chip = chips_[c];
-        if (chip.cutSlide != 0) {
+        if (chip.cutSlide != 0)
+        {
             chip.cutoff += chip.cutSlide;
-            bool passed = chip.cutTo >= 0 && (chip.cutSlide > 0 ? chip.cutoff >= chip.cutTo : chip.cutoff <= chip.cutTo);
-            if (passed) { chip.cutoff = chip.cutTo; chip.cutSlide = 0; }
+            bool passed =
+                chip.cutTo >= 0 && (chip.cutSlide > 0 ? chip.cutoff >= chip.cutTo : chip.cutoff <= chip.cutTo);
+            if (passed)
+            {
+                chip.cutoff = chip.cutTo;
+                chip.cutSlide = 0;
+            }
         }
         chip.cutoff = std::clamp(chip.cutoff, 0.0, 2047.0);
         int cut = static_cast<int>(chip.cutoff);
         int routing = 0;
         for (int i = 0; i < 3; ++i)
-            if (voices_[c * 3 + i].ins && voices_[c * 3 + i].ins->filter) routing |= 1 << i;
+            if (voices_[c * 3 + i].ins && voices_[c * 3 + i].ins->filter)
+                routing |= 1 << i;
         int base = c * 0x20;
         regs[base + 0x15] = cut & 7;
         regs[base + 0x16] = cut >> 3;
@@ -202,52 +256,75 @@ private:
         regs[base + 0x18] = chip.mode | chip.volume;
     }
 
-    double pitch(VoiceState& s, int age) {
+    double pitch(VoiceState& s, int age)
+    {
         double semis = s.note;
         uint8_t wave = s.ins->wave;
-        if (!s.ins->table.empty()) {
-            const WaveStep& step = s.ins->table[static_cast<std::size_t>(std::min<int>(age, static_cast<int>(s.ins->table.size()) - 1))];
+        if (!s.ins->table.empty())
+        {
+            const WaveStep& step =
+                s.ins->table[static_cast<std::size_t>(std::min<int>(age, static_cast<int>(s.ins->table.size()) - 1))];
             wave = step.wave;
             semis = step.fixed ? step.semitones : semis + step.semitones;
         }
         s.ctrl = wave;
         int arpStep = age / s.arpSpeed;
-        if (!s.arp.empty()) semis += s.arp[static_cast<std::size_t>(arpStep) % s.arp.size()];
-        if (!s.rnd.empty()) {
-            if (age % s.arpSpeed == 0) s.rndPick = s.rnd[random() % s.rnd.size()];
+        if (!s.arp.empty())
+            semis += s.arp[static_cast<std::size_t>(arpStep) % s.arp.size()];
+        if (!s.rnd.empty())
+        {
+            if (age % s.arpSpeed == 0)
+                s.rndPick = s.rnd[random() % s.rnd.size()];
             semis += s.rndPick;
         }
         double reg = noteRegister(semis);
-        if (s.vibCents && age >= s.vibDelay) {
+        if (s.vibCents && age >= s.vibDelay)
+        {
             double phase = static_cast<double>((age - s.vibDelay) % s.vibPeriod) / s.vibPeriod;
-            double wave01 = phase < 0.5 ? 4 * phase - 1 : 3 - 4 * phase;  // triangle -1..1
+            double wave01 = phase < 0.5 ? 4 * phase - 1 : 3 - 4 * phase; // triangle -1..1
             reg *= std::pow(2.0, wave01 * s.vibCents / 1200.0);
         }
         return reg;
     }
 
-    void voiceRegisters(int v, int t, std::array<int, 0x39>& regs) {
+    void voiceRegisters(int v, int t, std::array<int, 0x39>& regs)
+    {
         VoiceState& s = voices_[v];
-        if (!s.ins) return;
+        if (!s.ins)
+            return;
         int age = t - s.start;
         double target = pitch(s, age);
-        if (s.glide > 0 && s.freq > 0) {
+        if (s.glide > 0 && s.freq > 0)
+        {
             double step = std::min<double>(s.glide, std::fabs(target - s.freq));
             s.freq += target > s.freq ? step : -step;
-        } else {
+        }
+        else
+        {
             s.freq = target;
         }
         s.slideSum += s.slide;
         int freq = std::clamp(static_cast<int>(std::lround(s.freq + s.slideSum)), 0, 0xffff);
-        if (s.pwmSpeed) {
+        if (s.pwmSpeed)
+        {
             s.pw += s.pwmDir * s.pwmSpeed;
-            if (s.pw >= s.pwmMax) { s.pw = s.pwmMax; s.pwmDir = -1; }
-            if (s.pw <= s.pwmMin) { s.pw = s.pwmMin; s.pwmDir = 1; }
+            if (s.pw >= s.pwmMax)
+            {
+                s.pw = s.pwmMax;
+                s.pwmDir = -1;
+            }
+            if (s.pw <= s.pwmMin)
+            {
+                s.pw = s.pwmMin;
+                s.pwmDir = 1;
+            }
         }
         bool gate = s.held && (s.gateTicks < 0 || age < s.gateTicks);
-        if (s.retrig > 0 && age % s.retrig == s.retrig - 1) gate = false;
+        if (s.retrig > 0 && age % s.retrig == s.retrig - 1)
+            gate = false;
         int restart = restart_[v][static_cast<std::size_t>(t)];
-        if (restart) gate = false;
+        if (restart)
+            gate = false;
         int base = (v / 3) * 0x20 + (v % 3) * 7;
         regs[base + 0] = freq & 0xff;
         regs[base + 1] = freq >> 8;
@@ -261,15 +338,23 @@ private:
     // Filter and volume first; then per voice attack/decay, control and sustain/release in
     // that order: a release rate written before the gate opens would let the envelope counter
     // run past the attack rate and hold the note back by a whole counter wrap (33 ms).
-    Frame diff(const std::array<int, 0x39>& regs) {
-        static const int order[] = {0x15, 0x16, 0x17, 0x18, 0, 1, 2, 3, 5, 4, 6, 7, 8, 9, 10, 12, 11, 13,
-                                    14, 15, 16, 17, 19, 18, 20};
-        if (first_) { written_.fill(-1); first_ = false; }
+    Frame diff(const std::array<int, 0x39>& regs)
+    {
+        static const int order[] = {0x15, 0x16, 0x17, 0x18, 0,  1,  2,  3,  5,  4,  6,  7, 8,
+                                    9,    10,   12,   11,   13, 14, 15, 16, 17, 19, 18, 20};
+        if (first_)
+        {
+            written_.fill(-1);
+            first_ = false;
+        }
         Frame frame;
         for (int chip = 0; chip < 2; ++chip)
-            for (int r : order) {
+            for (int r : order)
+            {
                 int reg = chip * 0x20 + r;
-                if (regs[static_cast<std::size_t>(reg)] < 0 || regs[static_cast<std::size_t>(reg)] == written_[static_cast<std::size_t>(reg)]) continue;
+                if (regs[static_cast<std::size_t>(reg)] < 0 ||
+                    regs[static_cast<std::size_t>(reg)] == written_[static_cast<std::size_t>(reg)])
+                    continue;
                 written_[static_cast<std::size_t>(reg)] = regs[static_cast<std::size_t>(reg)];
                 frame.push_back({static_cast<uint8_t>(reg), static_cast<uint8_t>(regs[static_cast<std::size_t>(reg)])});
             }
@@ -277,13 +362,18 @@ private:
     }
 };
 
-}  // namespace
+} // namespace
 
-double tickRate(const Song& song) { return song.tempo / 60.0 * song.rowsPerBeat * song.ticksPerRow; }
+double tickRate(const Song& song)
+{
+    return song.tempo / 60.0 * song.rowsPerBeat * song.ticksPerRow;
+}
 
-std::vector<Frame> compile(const Song& song) {
-    if (song.frames <= 0) throw std::runtime_error("the song needs a frame count");
+std::vector<Frame> compile(const Song& song)
+{
+    if (song.frames <= 0)
+        throw std::runtime_error("the song needs a frame count");
     return Compiler(song).run();
 }
 
-}  // namespace score
+} // namespace score

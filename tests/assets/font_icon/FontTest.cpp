@@ -81,7 +81,7 @@ std::string codepointName(char32_t c)
 
 class FontTest : public ::testing::Test
 {
-protected:
+  protected:
     void SetUp() override
     {
         ASSERT_EQ(FT_Init_FreeType(&m_library), 0);

@@ -14,7 +14,7 @@ constexpr unsigned iconSize = 512;
 
 class IconTest : public ::testing::Test
 {
-protected:
+  protected:
     void SetUp() override { ASSERT_TRUE(m_icon.loadFromFile(iconPath)) << "cannot decode " << iconPath; }
 
     sf::Image m_icon;
@@ -37,14 +37,10 @@ TEST_F(IconTest, ShowsAWhiteMarkOnTheBackground)
         const char* where;
     };
     const Probe probes[] = {
-        {0, 0, background, "top left corner"},
-        {511, 0, background, "top right corner"},
-        {0, 511, background, "bottom left corner"},
-        {511, 511, background, "bottom right corner"},
-        {256, 150, background, "between the arms"},
-        {256, 460, background, "below the foot"},
-        {173, 150, sf::Color::White, "left arm"},
-        {339, 150, sf::Color::White, "right arm"},
+        {0, 0, background, "top left corner"},      {511, 0, background, "top right corner"},
+        {0, 511, background, "bottom left corner"}, {511, 511, background, "bottom right corner"},
+        {256, 150, background, "between the arms"}, {256, 460, background, "below the foot"},
+        {173, 150, sf::Color::White, "left arm"},   {339, 150, sf::Color::White, "right arm"},
         {256, 400, sf::Color::White, "foot"},
     };
     for (const Probe& probe : probes)

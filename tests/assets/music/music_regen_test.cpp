@@ -8,24 +8,31 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace
+{
 
 namespace fs = std::filesystem;
 
-std::vector<char> bytes(const fs::path& path) {
+std::vector<char> bytes(const fs::path& path)
+{
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-int run(const std::string& command) { return std::system(command.c_str()); }
+int run(const std::string& command)
+{
+    return std::system(command.c_str());
+}
 
 // Configures the tools project in its own folder and renders the music into folder/out.
-fs::path render(const std::string& name) {
+fs::path render(const std::string& name)
+{
     fs::path dir = fs::path(REGEN_SCRATCH) / name;
     fs::remove_all(dir);
     std::string cmake = std::string("\"") + CMAKE_COMMAND_PATH + "\"";
     std::string configure = cmake + " -S \"" VIMBRA_TOOLS_SOURCE "\" -B \"" + (dir / "build").string() +
-                            "\" -DVIMBRA_ASSET_OUT=\"" + (dir / "out").string() + "\" > \"" + (dir.string() + ".log") + "\" 2>&1";
+                            "\" -DVIMBRA_ASSET_OUT=\"" + (dir / "out").string() + "\" > \"" + (dir.string() + ".log") +
+                            "\" 2>&1";
     fs::create_directories(dir);
     EXPECT_EQ(run(configure), 0) << configure;
     std::string build = cmake + " --build \"" + (dir / "build").string() + "\" --target music_assets -j2 >> \"" +
@@ -34,10 +41,12 @@ fs::path render(const std::string& name) {
     return dir / "out";
 }
 
-TEST(MusicRegeneration, SameScoresGiveSameBytesAsCommitted) {
+TEST(MusicRegeneration, SameScoresGiveSameBytesAsCommitted)
+{
     fs::path first = render("first");
     fs::path second = render("second");
-    for (const char* file : {"jingle.flac", "soundtrack.flac", "jingle.sid", "soundtrack.sid"}) {
+    for (const char* file : {"jingle.flac", "soundtrack.flac", "jingle.sid", "soundtrack.sid"})
+    {
         std::vector<char> a = bytes(first / file);
         ASSERT_FALSE(a.empty()) << file << " was not rendered";
         EXPECT_TRUE(a == bytes(second / file)) << file << " differs between two renders";
@@ -45,4 +54,4 @@ TEST(MusicRegeneration, SameScoresGiveSameBytesAsCommitted) {
     }
 }
 
-}  // namespace
+} // namespace
