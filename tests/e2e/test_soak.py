@@ -1,5 +1,6 @@
 """Abuse and soak: a storm of input during the whole show, and the invitation screen left running for ten minutes."""
 
+import os
 import random
 import subprocess
 import time
@@ -87,6 +88,8 @@ class Soak(unittest.TestCase):
         self.assertGreater(shot.count((x + 100, y, 800, 600), lambda rgb: tuple(rgb) != colour), 0,
                            "nothing drawn in the picture %s" % when)
 
+    @unittest.skipIf("ASAN_OPTIONS" in os.environ,
+                     "AddressSanitizer's quarantine holds freed memory, so resident size says nothing there")
     def test_the_invitation_screen_runs_ten_minutes_without_growing(self):
         with Desktop() as desktop:
             run, _ = self.start(desktop)
