@@ -5,7 +5,7 @@ build=${1:-build}
 shift || true
 
 if [ -z "${DISPLAY:-}" ]; then
-  exec xvfb-run -a -s "-screen 0 1280x720x24 -nolisten tcp" "$0" "$build" "$@"
+  exec xvfb-run -a -s "-screen 0 1280x720x24 -nolisten tcp -noreset" "$0" "$build" "$@"
 fi
 
 # Fast layers in parallel; the end-to-end runs alone, since they watch the clock of a real show.

@@ -65,7 +65,10 @@ class Desktop:
     def __enter__(self):
         read_fd, write_fd = os.pipe()
         xvfb = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "%dx%dx24" % self.size, "-nolisten", "tcp"],
+            # -noreset: a server that resets when its last client leaves refuses
+            # whoever connects during the reset (an xdotool call can be that last client).
+            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "%dx%dx24" % self.size, "-nolisten", "tcp",
+             "-noreset"],
             pass_fds=[write_fd], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write_fd)
         with os.fdopen(read_fd) as pipe:
@@ -140,7 +143,7 @@ class IntroRun:
         """Answers the prompt as a keyboard user would: Enter, Escape, or the button's mnemonic."""
         prompt = self.desktop.find_window(PROMPT_TITLE)
         if prompt is None:
-            raise AssertionError("the prompt did not appear")
+            raise AssertionError("the prompt did not appear; stderr: %r" % self.stderr())
         self.desktop.xdotool("windowactivate", "--sync", prompt, check=False)
         keys = {"Fullscreen": "Return", "Window": "alt+w", "Exit": "alt+e", "Escape": "Escape"}[choice]
         self.desktop.xdotool("key", "--clearmodifiers", keys)
