@@ -19,13 +19,10 @@ void Intro::drawGreetings()
         m_state = Invitation;
 
     sf::Text text = makeSceneText(m_font, headingSize);
-    text.setPosition(headingPosition);
-    text.setString(sf::String(texts::greetingsHeading, std::locale()));
-    m_window.draw(text, sf::RenderStates::Default);
+    drawString(m_window, text, headingPosition.x, headingPosition.y,
+               sf::String(texts::greetingsHeading, std::locale()));
 
     // One multi-line text: the font's own advance and line spacing lay the block out.
     text.setCharacterSize(blockSize);
-    text.setPosition(blockPosition);
-    text.setString(sf::String(texts::greetingsBlock, std::locale()));
-    m_window.draw(text, sf::RenderStates::Default);
+    drawString(m_window, text, blockPosition.x, blockPosition.y, sf::String(texts::greetingsBlock, std::locale()));
 }

@@ -50,21 +50,16 @@ std::wstring finale::countdownPhrase(std::int64_t partyStart, std::int64_t now)
 void Intro::drawInvitation()
 {
     sf::Text text = makeSceneText(m_font, headingSize);
-    text.setPosition(headingPosition);
-    text.setString(sf::String(texts::invitationHeading, std::locale()));
-    m_window.draw(text, sf::RenderStates::Default);
+    drawString(m_window, text, headingPosition.x, headingPosition.y,
+               sf::String(texts::invitationHeading, std::locale()));
 
     // A fresh copy every frame keeps the slot in the template for the next one.
     std::wstring body = m_inviteText;
     const std::int64_t now = finale::wholeSeconds(std::chrono::system_clock::now());
     replaceFirst(body, countdownSlot, finale::countdownPhrase(m_partyStart, now));
     text.setCharacterSize(bodySize);
-    text.setPosition(bodyPosition);
-    text.setString(sf::String(body));
-    m_window.draw(text, sf::RenderStates::Default);
+    drawString(m_window, text, bodyPosition.x, bodyPosition.y, sf::String(body));
 
     text.setCharacterSize(creditSize);
-    text.setPosition(creditPosition);
-    text.setString(sf::String(texts::creditLine, std::locale()));
-    m_window.draw(text, sf::RenderStates::Default);
+    drawString(m_window, text, creditPosition.x, creditPosition.y, sf::String(texts::creditLine, std::locale()));
 }

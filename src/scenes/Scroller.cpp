@@ -89,18 +89,10 @@ void Intro::drawScroller()
     sf::Text text = makeSceneText(m_font, characterSize);
 
     // One step per frame, before any glyph: the speed is tied to the frame limit, not to the music.
-    if (beatPosition() < wildMark)
-    {
-        const float b2 = beatPosition();
-        const float b3 = beatPosition();
-        m_scrollX = finale::driftedScrollX(m_scrollX, b2, b3);
-    }
-    else
-    {
-        const float b2 = beatPosition();
-        const float b3 = beatPosition();
-        m_scrollX = finale::wildScrollX(b2, b3);
-    }
+    const bool wild = beatPosition() >= wildMark;
+    const float b2 = beatPosition();
+    const float b3 = beatPosition();
+    m_scrollX = wild ? finale::wildScrollX(b2, b3) : finale::driftedScrollX(m_scrollX, b2, b3);
 
     // Every glyph every frame, in view or not; colour and wave depend on the index, not the character.
     for (std::size_t i = 0; i < m_scrollText.size(); ++i)

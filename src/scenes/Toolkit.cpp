@@ -62,9 +62,7 @@ sf::String narrowString(const std::string& string)
 
 void drawGlyph(sf::RenderTarget& target, sf::Text& text, float x, float y, const sf::String& glyph)
 {
-    text.setPosition(x, y);
-    text.setString(glyph);
-    target.draw(text, sf::RenderStates::Default);
+    drawString(target, text, x, y, glyph);
 }
 
 void drawString(sf::RenderTarget& target, sf::Text& text, float x, float y, const sf::String& string)
