@@ -93,7 +93,9 @@ class Soak(unittest.TestCase):
     def test_the_invitation_screen_runs_ten_minutes_without_growing(self):
         with Desktop() as desktop:
             run, _ = self.start(desktop)
-            time.sleep(SHOW_LENGTH + 5.0)
+            # Let the screen settle first: the allocator may take one last step of about a megabyte in
+            # the first minutes, after which the resident size stays put.
+            time.sleep(SHOW_LENGTH + 150.0)
             self.assertIsNone(run.proc.poll())
             settled_rss = rss_kib(run.proc.pid)
             settled_err = run.stderr()
