@@ -1,11 +1,13 @@
 // Benchmarks: CPU cost of one frame per scene at a pinned clock, and media decoding against libFLAC alone.
 // Writes a plain-text table to stdout and an SVG chart of frame cost per scene to the path given.
 #include "app/Intro.hpp"
+#include "app/Platform.hpp"
 #include "media/Assets.hpp"
 
 #include <FLAC/stream_decoder.h>
 #include <SFML/OpenGL.hpp>
 
+#include <malloc.h>
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -21,7 +23,8 @@
 namespace
 {
 constexpr int warmupFrames = 30;
-constexpr int measuredFrames = 600;
+constexpr int blocks = 9;
+constexpr int framesPerBlock = 100;
 constexpr double frameBudgetMs = 1000.0 / 60.0;
 
 double cpuSeconds()
@@ -56,7 +59,15 @@ struct FrameCost
     std::string name;
     double cpuMs;
     double wallMs;
+    double cpuLowestMs;
+    double cpuHighestMs;
 };
+
+double medianOf(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
 
 FrameCost measureScene(Intro& intro, const SceneCase& scene)
 {
@@ -72,11 +83,18 @@ FrameCost measureScene(Intro& intro, const SceneCase& scene)
     };
     for (int i = 0; i < warmupFrames; ++i)
         frame();
-    const double cpu0 = cpuSeconds(), wall0 = wallSeconds();
-    for (int i = 0; i < measuredFrames; ++i)
-        frame();
-    return {scene.name, (cpuSeconds() - cpu0) * 1000.0 / measuredFrames,
-            (wallSeconds() - wall0) * 1000.0 / measuredFrames};
+    // Blocks of frames, median block: a burst of work elsewhere on the machine moves one block, not the figure.
+    std::vector<double> cpuBlocks, wallBlocks;
+    for (int block = 0; block < blocks; ++block)
+    {
+        const double cpu0 = cpuSeconds(), wall0 = wallSeconds();
+        for (int i = 0; i < framesPerBlock; ++i)
+            frame();
+        cpuBlocks.push_back((cpuSeconds() - cpu0) * 1000.0 / framesPerBlock);
+        wallBlocks.push_back((wallSeconds() - wall0) * 1000.0 / framesPerBlock);
+    }
+    const auto [lowest, highest] = std::minmax_element(cpuBlocks.begin(), cpuBlocks.end());
+    return {scene.name, medianOf(cpuBlocks), medianOf(wallBlocks), *lowest, *highest};
 }
 
 float secondsAtBeat(float beat)
@@ -155,27 +173,35 @@ std::size_t decodeWithLibFlac(const media::Blob& blob)
     return sink.samples.size();
 }
 
-double medianOf(std::vector<double> values)
+
+long minorFaults()
 {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
 }
 
 struct DecodeCost
 {
     double allMediaMs;
     double libFlacMs;
+    long allMediaFaults;
+    long libFlacFaults;
 };
 
+// Both ways, eleven rounds, medians. Whether a round decodes into fresh or reused memory is up to the
+// allocator settings in force when it runs.
 DecodeCost measureDecoding()
 {
     const media::Pack& pack = media::embedded();
     // The intro opens the audio device once, before decoding; keep it open so only decoding is timed.
     const sf::SoundBuffer keepDeviceOpen;
     std::vector<double> all, flacOnly;
+    std::vector<double> allFaults, flacFaults;
     for (int round = 0; round < 11; ++round)
     {
         double t0 = cpuSeconds();
+        long f0 = minorFaults();
         {
             sf::SoundBuffer music, jingle;
             sf::Font font;
@@ -186,13 +212,25 @@ DecodeCost measureDecoding()
             icon.loadFromMemory(pack.icon.data, pack.icon.size);
         }
         all.push_back((cpuSeconds() - t0) * 1000.0);
+        allFaults.push_back(static_cast<double>(minorFaults() - f0));
 
         t0 = cpuSeconds();
+        f0 = minorFaults();
         decodeWithLibFlac(pack.soundtrack);
         decodeWithLibFlac(pack.jingle);
         flacOnly.push_back((cpuSeconds() - t0) * 1000.0);
+        flacFaults.push_back(static_cast<double>(minorFaults() - f0));
     }
-    return {medianOf(all), medianOf(flacOnly)};
+    return {medianOf(all), medianOf(flacOnly), static_cast<long>(medianOf(allFaults)),
+            static_cast<long>(medianOf(flacFaults))};
+}
+
+void printDecoding(const char* heading, const DecodeCost& decode)
+{
+    std::printf("%s\n  all media: %.1f ms CPU, %ld page faults; libFLAC alone on both tracks: %.1f ms CPU, "
+                "%ld page faults; ratio %.2f\n",
+                heading, decode.allMediaMs, decode.allMediaFaults, decode.libFlacMs, decode.libFlacFaults,
+                decode.allMediaMs / decode.libFlacMs);
 }
 
 void writeChart(const std::vector<FrameCost>& costs, const char* path)
@@ -221,18 +259,25 @@ void writeChart(const std::vector<FrameCost>& costs, const char* path)
 
 int main(int argc, char** argv)
 {
+    tuneMemoryAllocator(); // as the intro does first
     const std::vector<FrameCost> costs = measureFrames();
-    std::printf("%-12s %12s %12s %10s\n", "scene", "cpu ms/frame", "wall ms/frame", "% budget");
+    std::printf("%-12s %12s %14s %12s %10s\n", "scene", "cpu ms/frame", "blocks lo-hi", "wall ms/frame",
+                "% budget");
     double heaviest = 0;
     for (const FrameCost& c : costs)
     {
-        std::printf("%-12s %12.3f %12.3f %9.1f%%\n", c.name.c_str(), c.cpuMs, c.wallMs,
-                    100.0 * c.cpuMs / frameBudgetMs);
+        std::printf("%-12s %12.3f %6.2f-%-7.2f %12.3f %9.1f%%\n", c.name.c_str(), c.cpuMs, c.cpuLowestMs,
+                    c.cpuHighestMs, c.wallMs, 100.0 * c.cpuMs / frameBudgetMs);
         heaviest = std::max(heaviest, c.cpuMs);
     }
-    const DecodeCost decode = measureDecoding();
-    std::printf("\ndecoding all media: %.1f ms CPU; libFLAC alone on both tracks: %.1f ms CPU; ratio %.2f\n",
-                decode.allMediaMs, decode.libFlacMs, decode.allMediaMs / decode.libFlacMs);
+    // Start-up: the intro's allocator settings, so every round decodes into fresh memory as the intro does.
+    const DecodeCost startup = measureDecoding();
+    printDecoding("\ndecoding at start-up (fresh memory, as in the intro):", startup);
+    // The same work once freed memory stays with the process: what decoding costs without first touches.
+    mallopt(M_MMAP_THRESHOLD, 64 << 20);
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    const DecodeCost reused = measureDecoding();
+    printDecoding("decoding into reused memory (no first touches):", reused);
     std::printf("heaviest scene: %.3f ms per frame (target 2.5 ms)\n", heaviest);
     if (argc > 1)
         writeChart(costs, argv[1]);
