@@ -1,7 +1,7 @@
 # Regenerates the font and the icon twice into a scratch folder; each run must equal assets/.
 # Usage: cmake -DTOOLS_DIR=... -DASSET_DIR=... -DWORK_DIR=... -DCXX=... -P RegenCheck.cmake
 
-set(files font.ttf font-LICENSE.txt icon.png)
+set(files font.ttf font-LICENSE.txt icon.png icon.ico)
 set(out "${WORK_DIR}/out")
 
 function(run_or_fail what)
