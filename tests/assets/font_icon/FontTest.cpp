@@ -8,6 +8,10 @@
 #include FT_TRUETYPE_TABLES_H
 
 #include <cstdio>
+#include <fstream>
+#include <regex>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -44,7 +48,7 @@ std::u32string fromWide(const std::wstring& text)
     return std::u32string(text.begin(), text.end());
 }
 
-// Every text of Texts.hpp; a text added there belongs here too.
+// Every text of Texts.hpp; a text added there belongs here too (ListsEveryTextOfTheProgram checks).
 std::vector<NamedText> programTexts()
 {
     std::vector<NamedText> all = {
@@ -134,6 +138,30 @@ TEST_F(FontTest, HasAGlyphForEveryCharacterOfEveryProgramText)
     // The wide texts really reached the check: the title's accented i and the trade mark sign.
     EXPECT_NE(seen.find(U'\u00ED'), std::u32string::npos);
     EXPECT_NE(seen.find(U'\u2122'), std::u32string::npos);
+}
+
+// A text added to Texts.hpp but not to programTexts() would escape the glyph check above.
+TEST(ProgramTexts, ListsEveryTextOfTheProgram)
+{
+    std::ifstream header(VIMBRA_TEXTS_HEADER);
+    ASSERT_TRUE(header) << "cannot open " << VIMBRA_TEXTS_HEADER;
+    std::stringstream source;
+    source << header.rdbuf();
+    const std::string text = source.str();
+
+    std::set<std::string> listed;
+    for (const NamedText& named : programTexts())
+        listed.insert(named.name);
+
+    const std::regex declaration(R"(inline\s+constexpr\s[^=;]*?\b(\w+)\s*=)");
+    int declared = 0;
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), declaration); it != std::sregex_iterator(); ++it)
+    {
+        ++declared;
+        EXPECT_EQ(listed.count((*it)[1].str()), 1u) << (*it)[1].str() << " is not in programTexts()";
+    }
+    // The pattern really finds the declarations (the header has nineteen texts today).
+    EXPECT_GE(declared, 19);
 }
 
 TEST_F(FontTest, HasAGlyphForEveryCharacterItIsCutTo)
