@@ -173,7 +173,6 @@ std::size_t decodeWithLibFlac(const media::Blob& blob)
     return sink.samples.size();
 }
 
-
 long minorFaults()
 {
     rusage usage{};
