@@ -1,8 +1,8 @@
 // Benchmarks: CPU cost of one frame per scene at a pinned clock, and media decoding against libFLAC alone.
 // Writes a plain-text table to stdout and an SVG chart of frame cost per scene to the path given.
 #include "app/Intro.hpp"
-#include "app/Platform.hpp"
 #include "media/Assets.hpp"
+#include "platform/Memory.hpp"
 
 #include <FLAC/stream_decoder.h>
 #include <SFML/OpenGL.hpp>
@@ -99,7 +99,7 @@ FrameCost measureScene(Intro& intro, const SceneCase& scene)
 
 float secondsAtBeat(float beat)
 {
-    return beat * 60.f / 102.f;
+    return beat * 60.f / static_cast<float>(soundtrackTempo);
 }
 
 std::vector<FrameCost> measureFrames()
@@ -260,8 +260,7 @@ int main(int argc, char** argv)
 {
     tuneMemoryAllocator(); // as the intro does first
     const std::vector<FrameCost> costs = measureFrames();
-    std::printf("%-12s %12s %14s %12s %10s\n", "scene", "cpu ms/frame", "blocks lo-hi", "wall ms/frame",
-                "% budget");
+    std::printf("%-12s %12s %14s %12s %10s\n", "scene", "cpu ms/frame", "blocks lo-hi", "wall ms/frame", "% budget");
     double heaviest = 0;
     for (const FrameCost& c : costs)
     {

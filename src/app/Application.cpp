@@ -1,9 +1,9 @@
 // Window, letterbox, events and presentation of the intro's shell.
 #include "app/Application.hpp"
 
-#include "app/PageOpener.hpp"
-#include "app/Texts.hpp"
 #include "media/Assets.hpp"
+#include "platform/PageOpener.hpp"
+#include "texts/Texts.hpp"
 
 #include <cstring>
 

@@ -2,11 +2,15 @@
 #pragma once
 
 #include "app/Application.hpp"
-#include "app/Texts.hpp"
+#include "app/Timeline.hpp"
+#include "texts/Texts.hpp"
 
 #include <array>
 #include <cstdint>
 #include <string>
+
+// The soundtrack's tempo in beats per minute; every beat mark of the scenes counts in it.
+inline constexpr std::int16_t soundtrackTempo = 102;
 
 class Intro : public Application
 {
@@ -27,7 +31,7 @@ class Intro : public Application
     float beatPosition() const;
     std::uint64_t barIndex() const;
 
-    std::int16_t m_bpm = 102;
+    std::int16_t m_bpm = soundtrackTempo;
     sf::SoundBuffer m_jingleBuffer;
     sf::Sound m_jingle;
     sf::Font m_font;
@@ -42,4 +46,10 @@ class Intro : public Application
     std::wstring m_inviteText = texts::inviteText;
     std::int64_t m_partyStart = 1628946000;
     std::int32_t m_scrollX = 800;
+
+    // Where the scenes draw and what they read from outside: the window and the playing sounds, unless a
+    // program that steps the show itself points them elsewhere.
+    sf::RenderTarget* m_target = &m_window;
+    LiveTimeline m_liveTimeline{m_jingle, m_music};
+    Timeline* m_timeline = &m_liveTimeline;
 };

@@ -16,10 +16,9 @@ std::int32_t wildScrollX(float b2, float b3);
 // Scroll positions are whole units, truncated toward zero (789.7 is 789, -13.4 is -13).
 std::int32_t toScrollX(double position);
 
-// Scroller glyph i: its whole-degree hue (-360..360), its wave height (465..535), its x.
+// Scroller glyph i: its whole-degree hue (-360..360) and its wave height (465..535); its x is glyphX's.
 int glyphHue(std::size_t index, float beat);
 float glyphY(std::size_t index, float beat);
-float glyphX(std::int32_t scrollX, std::size_t index);
 
 // Raster bar of the given hue: the top of its 10-unit band (50..350).
 float barY(int hue, float beat);
@@ -27,8 +26,7 @@ float barY(int hue, float beat);
 // Invitation: whole seconds since 1970 (fraction dropped toward zero), and the countdown phrase for one.
 std::int64_t wholeSeconds(std::chrono::system_clock::time_point now);
 std::wstring countdownPhrase(std::int64_t partyStart, std::int64_t now);
-
-} // namespace finale
-
 // Replaces the first occurrence of pattern in text; false, and text untouched, when there is none.
 bool replaceFirst(std::wstring& text, const std::wstring& pattern, const std::wstring& replacement);
+
+} // namespace finale

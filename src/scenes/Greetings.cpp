@@ -2,8 +2,6 @@
 #include "app/Intro.hpp"
 #include "scenes/Toolkit.hpp"
 
-#include <locale>
-
 namespace
 {
 constexpr unsigned int headingSize = 40;
@@ -15,14 +13,13 @@ const sf::Vector2f blockPosition(50.f, 200.f);
 void Intro::drawGreetings()
 {
     // The frame that finds the soundtrack ended still shows the greetings; the invitation follows.
-    if (m_state < Invitation && m_music.getStatus() == sf::SoundSource::Stopped)
+    if (m_state < Invitation && m_timeline->musicFinished())
         m_state = Invitation;
 
     sf::Text text = makeSceneText(m_font, headingSize);
-    drawString(m_window, text, headingPosition.x, headingPosition.y,
-               sf::String(texts::greetingsHeading, std::locale()));
+    drawString(*m_target, text, headingPosition.x, headingPosition.y, narrowString(texts::greetingsHeading));
 
     // One multi-line text: the font's own advance and line spacing lay the block out.
     text.setCharacterSize(blockSize);
-    drawString(m_window, text, blockPosition.x, blockPosition.y, sf::String(texts::greetingsBlock, std::locale()));
+    drawString(*m_target, text, blockPosition.x, blockPosition.y, narrowString(texts::greetingsBlock));
 }

@@ -19,7 +19,7 @@ const sf::Vector2f creditPosition(50.f, 560.f);
 const std::wstring countdownSlot = L"%s";
 } // namespace
 
-bool replaceFirst(std::wstring& text, const std::wstring& pattern, const std::wstring& replacement)
+bool finale::replaceFirst(std::wstring& text, const std::wstring& pattern, const std::wstring& replacement)
 {
     const std::wstring::size_type at = text.find(pattern);
     if (at == std::wstring::npos)
@@ -50,16 +50,15 @@ std::wstring finale::countdownPhrase(std::int64_t partyStart, std::int64_t now)
 void Intro::drawInvitation()
 {
     sf::Text text = makeSceneText(m_font, headingSize);
-    drawString(m_window, text, headingPosition.x, headingPosition.y,
-               sf::String(texts::invitationHeading, std::locale()));
+    drawString(*m_target, text, headingPosition.x, headingPosition.y, narrowString(texts::invitationHeading));
 
     // A fresh copy every frame keeps the slot in the template for the next one.
     std::wstring body = m_inviteText;
-    const std::int64_t now = finale::wholeSeconds(std::chrono::system_clock::now());
-    replaceFirst(body, countdownSlot, finale::countdownPhrase(m_partyStart, now));
+    const std::int64_t now = finale::wholeSeconds(m_timeline->wallClock());
+    finale::replaceFirst(body, countdownSlot, finale::countdownPhrase(m_partyStart, now));
     text.setCharacterSize(bodySize);
-    drawString(m_window, text, bodyPosition.x, bodyPosition.y, sf::String(body));
+    drawString(*m_target, text, bodyPosition.x, bodyPosition.y, sf::String(body));
 
     text.setCharacterSize(creditSize);
-    drawString(m_window, text, creditPosition.x, creditPosition.y, sf::String(texts::creditLine, std::locale()));
+    drawString(*m_target, text, creditPosition.x, creditPosition.y, narrowString(texts::creditLine));
 }

@@ -36,6 +36,6 @@ void Intro::drawRasterBars()
         sf::RectangleShape bar(barSize);
         bar.setFillColor(colour);
         bar.setPosition(0.f, finale::barY(hue, beatPosition()));
-        m_window.draw(bar, sf::RenderStates::Default);
+        m_target->draw(bar, sf::RenderStates::Default);
     }
 }

@@ -1,15 +1,14 @@
 // The rainbow sine scroller that breaks into wild jumps.
 #include "app/Intro.hpp"
 #include "scenes/Finale.hpp"
+#include "scenes/Marks.hpp"
 #include "scenes/Toolkit.hpp"
 
 #include <cmath>
 
 namespace
 {
-// Scene changes made here, in beats.
-constexpr float rasterBarsMark = 51.5f;
-constexpr float greetingsMark = 53.5f;
+// The greetings' dark blue, set with the scene change made here.
 const sf::Color greetingsBackground(0, 8, 47, 255);
 
 // The message drifts and sways until the break in the music, then jumps.
@@ -66,21 +65,16 @@ float glyphY(std::size_t index, float beat)
         std::sin(static_cast<double>(index) * wavePhasePerGlyph + static_cast<double>(beat)) * waveHeight + waveCentre);
 }
 
-float glyphX(std::int32_t scrollX, std::size_t index)
-{
-    return static_cast<float>(scrollX + glyphStep * static_cast<std::int32_t>(index));
-}
-
 } // namespace finale
 
 void Intro::drawScroller()
 {
     // The RasterBars change skips the Greetings test, so every state lasts at least one frame.
-    if (m_state < RasterBars && beatPosition() >= rasterBarsMark)
+    if (m_state < RasterBars && beatPosition() >= marks::rasterBars)
     {
         m_state = RasterBars;
     }
-    else if (m_state < Greetings && beatPosition() >= greetingsMark)
+    else if (m_state < Greetings && beatPosition() >= marks::greetings)
     {
         m_state = Greetings;
         m_background = greetingsBackground;
@@ -99,6 +93,6 @@ void Intro::drawScroller()
     {
         text.setFillColor(hsvColor(finale::glyphHue(i, beatPosition()), 1.f, 1.f));
         const float y = finale::glyphY(i, beatPosition());
-        drawGlyph(m_window, text, finale::glyphX(m_scrollX, i), y, narrowGlyph(m_scrollText[i]));
+        drawString(*m_target, text, glyphX(m_scrollX, i), y, narrowGlyph(m_scrollText[i]));
     }
 }

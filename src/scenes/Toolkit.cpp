@@ -60,11 +60,6 @@ sf::String narrowString(const std::string& string)
     return sf::String(string, std::locale());
 }
 
-void drawGlyph(sf::RenderTarget& target, sf::Text& text, float x, float y, const sf::String& glyph)
-{
-    drawString(target, text, x, y, glyph);
-}
-
 void drawString(sf::RenderTarget& target, sf::Text& text, float x, float y, const sf::String& string)
 {
     text.setPosition(x, y);

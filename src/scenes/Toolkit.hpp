@@ -3,6 +3,8 @@
 
 #include <SFML/Graphics.hpp>
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 
 // Whole-degree hue (any signed value) to an opaque colour; saturation and value are clamped to 0..1.
@@ -20,14 +22,11 @@ sf::String narrowString(const std::string& string);
 // Glyphs of a run stand this far apart whatever the size: the font's advance plays no part.
 inline constexpr int glyphStep = 20;
 
-// Where glyph `index` of a run stands: whole units first, then a coordinate.
-inline float glyphX(int start, int index)
+// Where glyph `index` of a run starting at `start` stands: whole units first, then a coordinate.
+inline float glyphX(std::int32_t start, std::size_t index)
 {
-    return static_cast<float>(start + glyphStep * index);
+    return static_cast<float>(start + glyphStep * static_cast<std::int32_t>(index));
 }
 
-// Place and draw one glyph of a run.
-void drawGlyph(sf::RenderTarget& target, sf::Text& text, float x, float y, const sf::String& glyph);
-
-// Place and draw a whole string in one go, spaced by the font's own advance.
+// Place and draw a text: one glyph of a run, or a whole string spaced by the font's own advance.
 void drawString(sf::RenderTarget& target, sf::Text& text, float x, float y, const sf::String& string);

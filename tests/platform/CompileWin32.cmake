@@ -2,14 +2,14 @@
 # executable's icon resource linked in; reads the resources back out of the executable.
 file(MAKE_DIRECTORY "${OUT}")
 file(WRITE "${OUT}/driver.cpp" "
-#include \"app/Prompt.hpp\"
-#include \"app/PageOpener.hpp\"
-#include \"app/Platform.hpp\"
+#include \"platform/Prompt.hpp\"
+#include \"platform/PageOpener.hpp\"
+#include \"platform/Memory.hpp\"
 int main() { tuneMemoryAllocator(); if (askDisplayMode() == 6) openPage(\"${URL}\"); return 0; }
 ")
 # The resource script as the real build configures it.
 set(VIMBRA_ICON_ICO "${ICO}")
-configure_file("${SRC}/app/Icon.rc.in" "${OUT}/Icon.rc" @ONLY)
+configure_file("${SRC}/intro/Icon.rc.in" "${OUT}/Icon.rc" @ONLY)
 execute_process(COMMAND "${WINDRES}" "${OUT}/Icon.rc" -O coff -o "${OUT}/icon.res.o" RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "the icon resource script does not compile with ${WINDRES}")
@@ -18,7 +18,8 @@ endif()
 execute_process(
   COMMAND "${CXX}" -std=c++17 -Wall -Wextra -Wpedantic -Werror -static
           "-DVIMBRA_EVENT_URL=\"${URL}\"" -I "${SRC}"
-          "${OUT}/driver.cpp" "${SRC}/app/PromptWin32.cpp" "${SRC}/app/PageOpenerWin32.cpp" "${SRC}/app/PlatformWin32.cpp"
+          "${OUT}/driver.cpp" "${SRC}/platform/PromptWin32.cpp" "${SRC}/platform/PageOpenerWin32.cpp" "${SRC}/platform/MemoryWin32.cpp"
+          "${SRC}/platform/ReportWin32.cpp"
           "${OUT}/icon.res.o" -o "${OUT}/prompt-driver.exe" -luser32 -lshell32
   RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)

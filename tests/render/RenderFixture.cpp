@@ -45,17 +45,27 @@ void RenderFixture::pin(sf::Sound& sound, float seconds)
     sound.setPlayingOffset(sf::seconds(seconds));
 }
 
+double RenderFixture::secondsPerBeat()
+{
+    return 60.0 / static_cast<double>(intro().m_bpm);
+}
+
+unsigned int RenderFixture::sampleRate()
+{
+    return intro().m_musicBuffer.getSampleRate();
+}
+
 // A clock that does not follow the pinned offset (no audio device) would otherwise keep these loops going.
 constexpr int pinSteps = 64;
 
 void RenderFixture::pinBeatAtLeast(float beat)
 {
     // The source holds whole samples, so step sample by sample until the clock reads the mark.
-    long sample = static_cast<long>(std::floor(beat * 60.0 / 102.0 * 44100.0)) - 2;
+    long sample = static_cast<long>(std::floor(beat * secondsPerBeat() * sampleRate())) - 2;
     int steps = 0;
     do
     {
-        pinMusic(static_cast<float>(sample) / 44100.f);
+        pinMusic(static_cast<float>(sample) / static_cast<float>(sampleRate()));
         ++sample;
         ASSERT_LT(++steps, pinSteps) << "the soundtrack's clock does not follow the pinned offset";
     } while (intro().beatPosition() < beat);
@@ -63,11 +73,11 @@ void RenderFixture::pinBeatAtLeast(float beat)
 
 void RenderFixture::pinBeatJustBelow(float beat)
 {
-    long sample = static_cast<long>(std::ceil(beat * 60.0 / 102.0 * 44100.0)) + 2;
+    long sample = static_cast<long>(std::ceil(beat * secondsPerBeat() * sampleRate())) + 2;
     int steps = 0;
     do
     {
-        pinMusic(static_cast<float>(sample) / 44100.f);
+        pinMusic(static_cast<float>(sample) / static_cast<float>(sampleRate()));
         --sample;
         ASSERT_LT(++steps, pinSteps) << "the soundtrack's clock does not follow the pinned offset";
     } while (intro().beatPosition() >= beat);

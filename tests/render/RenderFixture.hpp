@@ -24,6 +24,9 @@ class RenderFixture : public ::testing::Test
     // Pins the soundtrack so that the beat position reads at least (or just below) the given value.
     static void pinBeatAtLeast(float beat);
     static void pinBeatJustBelow(float beat);
+    // The soundtrack's tempo and sample rate, as the intro has them.
+    static double secondsPerBeat();
+    static unsigned int sampleRate();
 
     // Clears to the background with the view set, as the previous frame's present would have.
     static void clearFrame();

@@ -20,7 +20,7 @@ std::vector<ExpectedGlyph> scrollerGlyphs(const std::string& message, std::int32
 {
     std::vector<ExpectedGlyph> glyphs;
     for (std::size_t i = 0; i < message.size(); ++i)
-        glyphs.push_back({sf::String(message[i]), finale::glyphX(scrollX, i), finale::glyphY(i, beat), 20});
+        glyphs.push_back({sf::String(message[i]), glyphX(scrollX, i), finale::glyphY(i, beat), 20});
     return glyphs;
 }
 
@@ -184,7 +184,7 @@ TEST_F(FinaleRenderTest, InvitationShowsHeadingBodyWithCountdownAndCredit)
 
     EXPECT_EQ(in.m_state, Invitation);
     std::wstring body = texts::inviteText;
-    replaceFirst(body, L"%s", finale::countdownPhrase(in.m_partyStart, now));
+    finale::replaceFirst(body, L"%s", finale::countdownPhrase(in.m_partyStart, now));
     const ExpectedGlyph heading{sf::String(texts::invitationHeading), 210.f, 100.f, 40};
     const ExpectedGlyph bodyText{sf::String(body), 50.f, 200.f, 18};
     const sf::IntRect bodyCell = glyphCell(in.m_font, bodyText);

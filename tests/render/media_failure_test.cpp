@@ -1,6 +1,6 @@
 // Undecodable media end the run before its first frame, with one line naming the asset and a failure status.
 #include "app/Intro.hpp"
-#include "app/Run.hpp"
+#include "intro/Run.hpp"
 #include "media/Assets.hpp"
 
 #include <gtest/gtest.h>

@@ -44,7 +44,7 @@ TEST_F(OpeningRenderTest, GlyphsOfARunStandTwentyUnitsApartAtAnySize)
         clearFrame();
         sf::Text text = makeSceneText(intro().m_font, size);
         for (int i = 0; i < 4; ++i)
-            drawGlyph(intro().m_window, text, glyphX(100, i), 100.f, narrowGlyph('I'));
+            drawString(intro().m_window, text, glyphX(100, i), 100.f, narrowGlyph('I'));
         const sf::Image frame = grabFrame();
 
         // The left edge of each stroke, found in the glyph's own 20-unit slot.

@@ -62,7 +62,7 @@ TEST_F(SequencerTest, OtherStatesDrawAndChangeNothing)
 
 TEST_F(SequencerTest, HandOffAtFourSecondsOfJingle)
 {
-    pinJingle(4.f - 1.f / 44100.f);
+    pinJingle(4.f - 1.f / static_cast<float>(intro().m_jingleBuffer.getSampleRate()));
     ASSERT_LT(intro().jingleTime(), 4.f);
     EXPECT_EQ(renderFrom(Question), Question);
     EXPECT_EQ(intro().m_music.getStatus(), sf::SoundSource::Stopped);

@@ -1,6 +1,7 @@
 // The last four scenes' arithmetic: scroller, raster bars, greetings block, countdown and its splice.
-#include "app/Texts.hpp"
 #include "scenes/Finale.hpp"
+#include "scenes/Toolkit.hpp"
+#include "texts/Texts.hpp"
 
 #include <gtest/gtest.h>
 
@@ -79,9 +80,9 @@ TEST(ScrollerGlyph, HueWaveAndPlaceFollowIndexAndBeat)
         EXPECT_EQ(finale::glyphHue(c.index, c.beat), c.hue) << c.index << " at " << c.beat;
         EXPECT_FLOAT_EQ(finale::glyphY(c.index, c.beat), c.y) << c.index << " at " << c.beat;
     }
-    EXPECT_EQ(finale::glyphX(-10, 0), -10.f);
-    EXPECT_EQ(finale::glyphX(-10, 1), 10.f);
-    EXPECT_EQ(finale::glyphX(-9995, 281), -4375.f);
+    EXPECT_EQ(glyphX(-10, 0), -10.f);
+    EXPECT_EQ(glyphX(-10, 1), 10.f);
+    EXPECT_EQ(glyphX(-9995, 281), -4375.f);
 }
 
 TEST(ScrollerGlyph, WaveStaysInItsBandAndHuesWithinATurn)
@@ -210,7 +211,7 @@ TEST(ReplaceFirst, ReplacesOnlyTheFirstOccurrence)
     for (const Case& c : cases)
     {
         std::wstring text = c.text;
-        EXPECT_EQ(replaceFirst(text, c.pattern, c.replacement), c.found);
+        EXPECT_EQ(finale::replaceFirst(text, c.pattern, c.replacement), c.found);
         EXPECT_EQ(text, c.result);
     }
 }
@@ -261,7 +262,7 @@ TEST(Countdown, WallClockSecondsDropTheFractionTowardZero)
 TEST(Countdown, PhraseLandsOnTheThirdLineOfTheTemplate)
 {
     std::wstring body = texts::inviteText;
-    EXPECT_TRUE(replaceFirst(body, L"%s", finale::countdownPhrase(1628946000, 1628945999)));
+    EXPECT_TRUE(finale::replaceFirst(body, L"%s", finale::countdownPhrase(1628946000, 1628945999)));
     std::wistringstream lines(body);
     std::wstring line;
     for (int i = 0; i < 3; ++i)

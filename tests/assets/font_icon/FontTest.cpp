@@ -1,5 +1,5 @@
 // Checks the committed font with FreeType: fixed pitch, and a glyph for every character we show.
-#include "app/Texts.hpp"
+#include "texts/Texts.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,8 @@
 // The intro's run after the prompt: window, media, and the three-step frame loop.
-#include "app/Run.hpp"
+#include "intro/Run.hpp"
 
 #include "app/Intro.hpp"
-
-#include <cstdio>
+#include "platform/Report.hpp"
 
 namespace
 {
@@ -36,7 +35,7 @@ class AudioWatchdog
 
 int fail(const char* cause)
 {
-    std::fprintf(stderr, "vimbra-invitation: %s\n", cause);
+    platform::reportFailure("%s", cause);
     return 1;
 }
 } // namespace

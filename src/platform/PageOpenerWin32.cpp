@@ -3,7 +3,7 @@
 #error "PageOpenerWin32.cpp is for Windows; other desktops build their own opener"
 #endif
 
-#include "app/PageOpener.hpp"
+#include "platform/PageOpener.hpp"
 
 #include <windows.h>
 

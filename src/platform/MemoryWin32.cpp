@@ -1,9 +1,9 @@
 // Process-wide settings for Windows.
 #if !defined(_WIN32)
-#error "PlatformWin32.cpp is for Windows; other desktops build their own"
+#error "MemoryWin32.cpp is for Windows; other desktops build their own"
 #endif
 
-#include "app/Platform.hpp"
+#include "platform/Memory.hpp"
 
 void tuneMemoryAllocator()
 {

@@ -1,4 +1,4 @@
-// Process-wide settings that differ by platform.
+// Process-wide memory settings that differ by platform.
 #pragma once
 
 // Keeps the resident size of a long-running show flat (see the platform files for why).

@@ -3,8 +3,8 @@
 #error "PromptWin32.cpp is for Windows; other desktops build their own prompt"
 #endif
 
-#include "app/Prompt.hpp"
-#include "app/Texts.hpp"
+#include "platform/Prompt.hpp"
+#include "texts/Texts.hpp"
 
 #include <windows.h>
 

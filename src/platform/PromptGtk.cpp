@@ -3,8 +3,8 @@
 #error "PromptGtk.cpp is for X11 desktops; Windows builds PromptWin32.cpp"
 #endif
 
-#include "app/Prompt.hpp"
-#include "app/Texts.hpp"
+#include "platform/Prompt.hpp"
+#include "texts/Texts.hpp"
 
 #include <gdk/gdk.h>
 #include <gdk/gdkx.h>

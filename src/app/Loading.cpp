@@ -1,23 +1,13 @@
 // Decoding the embedded media into the intro's buffers and font.
 #include "app/Intro.hpp"
 #include "media/Assets.hpp"
-
-#include <cstdio>
-
-namespace media
-{
-Pack& assets()
-{
-    static Pack pack = embedded();
-    return pack;
-}
-} // namespace media
+#include "platform/Report.hpp"
 
 namespace
 {
 void reportUndecodable(const char* what)
 {
-    std::fprintf(stderr, "vimbra-invitation: cannot decode the embedded %s\n", what);
+    platform::reportFailure("cannot decode the embedded %s", what);
 }
 } // namespace
 

@@ -3,12 +3,12 @@
 #error "PageOpenerPosix.cpp is for POSIX desktops; Windows builds PageOpenerWin32.cpp"
 #endif
 
-#include "app/PageOpener.hpp"
+#include "platform/PageOpener.hpp"
+#include "platform/Report.hpp"
 
 #include <spawn.h>
 #include <sys/wait.h>
 
-#include <cstdio>
 #include <thread>
 
 extern char** environ;
@@ -20,7 +20,7 @@ void openPage(const char* url)
     pid_t pid = 0;
     if (posix_spawnp(&pid, program, nullptr, nullptr, argv, environ) != 0)
     {
-        std::fprintf(stderr, "vimbra-invitation: cannot start xdg-open to open %s\n", url);
+        platform::logProblem("cannot start xdg-open to open %s", url);
         return;
     }
     // Wait for the launcher on the side, so the frame loop goes on and no zombie is left.

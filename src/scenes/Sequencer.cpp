@@ -1,21 +1,5 @@
-// The scene sequencer: which routines run in each state, and the music clock they read.
+// The scene sequencer: which routines run in each state; the routines themselves move the state on.
 #include "app/Intro.hpp"
-#include "scenes/Clock.hpp"
-
-float Intro::jingleTime() const
-{
-    return m_jingle.getPlayingOffset().asSeconds();
-}
-
-float Intro::beatPosition() const
-{
-    return clock_math::beatPositionAt(m_music.getPlayingOffset().asSeconds(), m_bpm);
-}
-
-std::uint64_t Intro::barIndex() const
-{
-    return clock_math::barIndexAt(beatPosition());
-}
 
 void Intro::render()
 {
@@ -23,7 +7,7 @@ void Intro::render()
     switch (m_state)
     {
     case StartJingle:
-        m_jingle.play();
+        m_timeline->startJingle();
         m_state = Question;
         break;
     case Question: drawQuestion(); break;

@@ -1,9 +1,9 @@
 // Process-wide settings for POSIX desktops.
 #if defined(_WIN32)
-#error "PlatformPosix.cpp is for POSIX desktops; Windows builds PlatformWin32.cpp"
+#error "MemoryPosix.cpp is for POSIX desktops; Windows builds MemoryWin32.cpp"
 #endif
 
-#include "app/Platform.hpp"
+#include "platform/Memory.hpp"
 
 #if defined(__GLIBC__)
 #include <malloc.h>

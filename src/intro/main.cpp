@@ -1,0 +1,24 @@
+// The intro's entry: ask for the display mode, then run the show.
+#include "app/Intro.hpp"
+#include "intro/Run.hpp"
+#include "platform/Entry.hpp"
+#include "platform/Memory.hpp"
+#include "platform/Prompt.hpp"
+#include "platform/Report.hpp"
+
+// The intro takes no command line.
+int programMain(int, char**)
+{
+    tuneMemoryAllocator();
+    const int choice = askDisplayMode();
+    if (choice == prompt::unavailable)
+    {
+        platform::reportFailure("cannot open the display");
+        return 1;
+    }
+    if (choice != prompt::fullscreen && choice != prompt::window)
+        return 0;
+
+    Intro intro;
+    return runIntro(intro, choice == prompt::fullscreen);
+}
