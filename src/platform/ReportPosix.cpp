@@ -1,44 +1,11 @@
-// Failure reports on POSIX desktops: stderr is where a launcher or a terminal shows them.
+// How a failure is shown on POSIX desktops: stderr is where a launcher or a terminal shows it already.
 #if defined(_WIN32)
 #error "ReportPosix.cpp is for POSIX desktops; Windows builds ReportWin32.cpp"
 #endif
 
-#include "platform/Report.hpp"
-
-#include <cstdarg>
-#include <cstdio>
-
-namespace
+namespace platform
 {
-const char* programName = "vimbra-invitation";
-
-// Formats into `message` (kept for a box) and writes the line.
-void writeLine(char (&message)[512], const char* format, va_list args)
+void showFailure(const char*, const char*)
 {
-    std::vsnprintf(message, sizeof(message), format, args);
-    std::fprintf(stderr, "%s: %s\n", programName, message);
 }
-} // namespace
-
-void platform::setProgramName(const char* name)
-{
-    programName = name;
-}
-
-void platform::reportFailure(const char* format, ...)
-{
-    char message[512];
-    va_list args;
-    va_start(args, format);
-    writeLine(message, format, args);
-    va_end(args);
-}
-
-void platform::logProblem(const char* format, ...)
-{
-    char message[512];
-    va_list args;
-    va_start(args, format);
-    writeLine(message, format, args);
-    va_end(args);
-}
+} // namespace platform

@@ -19,7 +19,7 @@ execute_process(
   COMMAND "${CXX}" -std=c++17 -Wall -Wextra -Wpedantic -Werror -static
           "-DVIMBRA_EVENT_URL=\"${URL}\"" -I "${SRC}"
           "${OUT}/driver.cpp" "${SRC}/platform/PromptWin32.cpp" "${SRC}/platform/PageOpenerWin32.cpp" "${SRC}/platform/MemoryWin32.cpp"
-          "${SRC}/platform/ReportWin32.cpp"
+          "${SRC}/platform/Report.cpp" "${SRC}/platform/ReportWin32.cpp"
           "${OUT}/icon.res.o" -o "${OUT}/prompt-driver.exe" -luser32 -lshell32
   RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
