@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <map>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,20 @@ namespace score
 constexpr int kVoices = 6; // voices 0-2 on the first SID (left), 3-5 on the second (right)
 constexpr int kNoNote = -1;
 constexpr int kNoteOff = -2;
+constexpr double kPalClock = 17734475.0 / 18.0; // C64 PAL CPU clock in Hz
+constexpr double kSampleRate = 44100.0;         // frames per second of the rendered track
+constexpr long kMaxTimerPeriod = 0x10000;       // the player's CIA latch holds the period minus one
+
+// A mistake in the score: the line it is on and what the score should have said there.
+class Error : public std::runtime_error
+{
+  public:
+    Error(int line, const std::string& expected) : std::runtime_error("expected " + expected), m_line(line) {}
+    int line() const { return m_line; }
+
+  private:
+    int m_line;
+};
 
 // One tick of an instrument's wave table: waveform bits and a pitch offset in semitones.
 struct WaveStep
@@ -24,6 +39,7 @@ struct WaveStep
 struct Instrument
 {
     std::string name;
+    int line = 0; // where it is defined
     uint8_t wave = 0x40;
     uint8_t attackDecay = 0x09;
     uint8_t sustainRelease = 0x00;
@@ -41,18 +57,21 @@ struct Instrument
     bool hardRestart = true; // silence the envelope before the next note (ADSR bug)
 };
 
-// One row entry of a pattern: an optional note plus effect settings.
+// One row entry of a pattern: an optional note plus effect settings, read into numbers
+// (lists for arp and rnd, filter mode bits for ftype, 1 for legato).
 struct Event
 {
     int row = 0;
+    int line = 0;
     int note = kNoNote; // note number (C-0 = 0), kNoNote or kNoteOff
     std::string instrument;
-    std::map<std::string, std::string> fx;
+    std::map<std::string, std::vector<int>> fx;
 };
 
 struct Pattern
 {
     std::string name;
+    int line = 0;
     int rows = 0;
     std::vector<Event> events;
 };
@@ -61,7 +80,8 @@ struct Pattern
 struct TrackEntry
 {
     std::string pattern; // empty for a rest
-    int rows = 0;        // rest length
+    int line = 0;
+    int rows = 0; // rest length
     int transpose = 0;
     int repeat = 1;
     std::string instrument; // plays every note with this instrument instead, e.g. an echo
@@ -76,6 +96,7 @@ struct Song
     long frames = 0; // exact length of the rendered track at 44100 Hz
     int fadeOutFrames = 2205;
     uint32_t seed = 1;
+    std::map<std::string, int> lines; // where each song setting was written
     std::map<std::string, Instrument> instruments;
     std::map<std::string, Pattern> patterns;
     std::vector<TrackEntry> tracks[kVoices];
@@ -89,9 +110,13 @@ struct Write
 };
 using Frame = std::vector<Write>;
 
-Song parse(const std::string& text);          // throws std::runtime_error with a line number
-std::vector<Frame> compile(const Song& song); // one frame per player tick
-double tickRate(const Song& song);            // player calls per second
+Song parse(const std::string& text);          // throws Error
+std::vector<Frame> compile(const Song& song); // one frame per player tick; throws Error
 int noteNumber(const std::string& name);      // "C-4", "F#2"; -1 if not a note
+
+// Units: a row is ticksPerRow player ticks, a beat rowsPerBeat rows.
+double tickRate(const Song& song);  // player ticks per second
+int tickCount(const Song& song);    // ticks compiled to cover the song's frames
+long timerPeriod(const Song& song); // CIA cycles per tick, as the player's timer counts them
 
 } // namespace score

@@ -4,15 +4,12 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <sstream>
-#include <stdexcept>
 
 namespace score
 {
 namespace
 {
 
-constexpr double kPalClock = 17734475.0 / 18.0; // C64 PAL CPU clock in Hz
 // Ticks of silence before a new note. With two, a note after a released one still
 // sometimes started a counter wrap (33 ms) late; three measured clean on every cue.
 constexpr int kHardRestartTicks = 3;
@@ -24,6 +21,7 @@ struct Cue
     const Event* event;
     int transpose;
     const std::string* instrument; // the track's replacement, or the event's own
+    int instrumentLine;            // where that instrument is named
 };
 
 struct VoiceState
@@ -52,20 +50,10 @@ double noteRegister(double semitones)
     return hz * 16777216.0 / kPalClock;
 }
 
-std::vector<int> intList(const std::string& text)
-{
-    std::vector<int> values;
-    std::stringstream in(text);
-    std::string part;
-    while (std::getline(in, part, ','))
-        values.push_back(static_cast<int>(std::stol(part, nullptr, 0)));
-    return values;
-}
-
 int fxInt(const Event& ev, const char* key, int fallback)
 {
     auto it = ev.fx.find(key);
-    return it == ev.fx.end() ? fallback : static_cast<int>(std::stol(it->second, nullptr, 0));
+    return it == ev.fx.end() || it->second.empty() ? fallback : it->second[0];
 }
 
 class Compiler
@@ -75,7 +63,7 @@ class Compiler
 
     std::vector<Frame> run()
     {
-        int ticks = static_cast<int>(std::ceil(static_cast<double>(song_.frames) / 44100.0 * tickRate(song_))) + 1;
+        int ticks = tickCount(song_);
         for (int v = 0; v < kVoices; ++v)
             schedule(v, ticks);
         std::vector<Frame> frames;
@@ -102,11 +90,11 @@ class Compiler
         return rng_;
     }
 
-    const Instrument& instrument(const std::string& name) const
+    const Instrument& instrument(const Cue& cue) const
     {
-        auto it = song_.instruments.find(name);
+        auto it = song_.instruments.find(*cue.instrument);
         if (it == song_.instruments.end())
-            throw std::runtime_error("unknown instrument: " + name);
+            throw Error(cue.instrumentLine, "an instrument defined in the score, got \"" + *cue.instrument + "\"");
         return it->second;
     }
 
@@ -116,22 +104,31 @@ class Compiler
         for (const TrackEntry& entry : song_.tracks[v])
         {
             if (entry.pattern.empty())
-            {
                 row += entry.rows;
-                continue;
-            }
-            auto it = song_.patterns.find(entry.pattern);
-            if (it == song_.patterns.end())
-                throw std::runtime_error("unknown pattern: " + entry.pattern);
-            for (int r = 0; r < entry.repeat; ++r, row += it->second.rows)
-                for (const Event& ev : it->second.events)
-                    cues_[v].push_back({(row + ev.row) * song_.ticksPerRow, &ev, entry.transpose,
-                                        entry.instrument.empty() ? &ev.instrument : &entry.instrument});
+            else
+                schedulePattern(v, entry, row);
+            // A row of slack: a track may end on the song's last, partly heard row.
+            int lastRow = ticks / song_.ticksPerRow + 1;
+            if (row > lastRow)
+                throw Error(entry.line, "voice " + std::to_string(v) + "'s track to end by row " +
+                                            std::to_string(lastRow) + " (the song's frames), got row " +
+                                            std::to_string(row));
         }
-        if (row * song_.ticksPerRow > ticks + song_.ticksPerRow)
-            throw std::runtime_error("track " + std::to_string(v) + " is longer than the song");
         std::stable_sort(cues_[v].begin(), cues_[v].end(), [](const Cue& a, const Cue& b) { return a.tick < b.tick; });
         markRestarts(v, ticks);
+    }
+
+    // Queues the entry's notes from `row` on and moves `row` past them.
+    void schedulePattern(int v, const TrackEntry& entry, int& row)
+    {
+        auto it = song_.patterns.find(entry.pattern);
+        if (it == song_.patterns.end())
+            throw Error(entry.line, "a pattern defined in the score, got \"" + entry.pattern + "\"");
+        bool replaced = !entry.instrument.empty();
+        for (int r = 0; r < entry.repeat; ++r, row += it->second.rows)
+            for (const Event& ev : it->second.events)
+                cues_[v].push_back({(row + ev.row) * song_.ticksPerRow, &ev, entry.transpose,
+                                    replaced ? &entry.instrument : &ev.instrument, replaced ? entry.line : ev.line});
     }
 
     // A new gate needs the old one off first; a zeroed envelope also dodges the ADSR delay bug.
@@ -143,7 +140,7 @@ class Compiler
             const Event& ev = *cue.event;
             if (ev.note < 0 || ev.fx.count("legato"))
                 continue;
-            bool hr = instrument(*cue.instrument).hardRestart;
+            bool hr = instrument(cue).hardRestart;
             for (int k = 1; k <= (hr ? kHardRestartTicks : 1); ++k)
             {
                 int t = cue.tick - k;
@@ -180,7 +177,7 @@ class Compiler
         if (ev.note < 0)
             return;
         bool legato = ev.fx.count("legato") && s.ins;
-        const Instrument& ins = instrument(*cue.instrument);
+        const Instrument& ins = instrument(cue);
         s.note = ev.note + cue.transpose;
         s.glide = fxInt(ev, "glide", 0);
         if (legato)
@@ -188,8 +185,8 @@ class Compiler
         s.ins = &ins;
         s.start = cue.tick;
         s.held = true;
-        s.arp = ev.fx.count("arp") ? intList(ev.fx.at("arp")) : ins.arp;
-        s.rnd = ev.fx.count("rnd") ? intList(ev.fx.at("rnd")) : std::vector<int>{};
+        s.arp = ev.fx.count("arp") ? ev.fx.at("arp") : ins.arp;
+        s.rnd = ev.fx.count("rnd") ? ev.fx.at("rnd") : std::vector<int>{};
         s.arpSpeed = std::max(1, fxInt(ev, "arpspeed", ins.arpSpeed));
         s.slide = fxInt(ev, "slide", ins.slide);
         s.gateTicks = fxInt(ev, "gate", ins.gateTicks);
@@ -221,12 +218,7 @@ class Compiler
         if (ev.fx.count("vol"))
             chip.volume = fxInt(ev, "vol", 15) & 15;
         if (ev.fx.count("ftype"))
-        {
-            const std::string& type = ev.fx.at("ftype");
-            chip.mode = (type.find("lp") != std::string::npos ? 0x10 : 0) |
-                        (type.find("bp") != std::string::npos ? 0x20 : 0) |
-                        (type.find("hp") != std::string::npos ? 0x40 : 0);
-        }
+            chip.mode = fxInt(ev, "ftype", 0x10); // filter mode bits
     }
 
     void chipRegisters(int c, std::array<int, 0x39>& regs)
@@ -369,10 +361,19 @@ double tickRate(const Song& song)
     return song.tempo / 60.0 * song.rowsPerBeat * song.ticksPerRow;
 }
 
+// Covers the song's frames, with a tick to spare.
+int tickCount(const Song& song)
+{
+    return static_cast<int>(std::ceil(static_cast<double>(song.frames) / kSampleRate * tickRate(song))) + 1;
+}
+
+long timerPeriod(const Song& song)
+{
+    return std::lround(kPalClock / tickRate(song));
+}
+
 std::vector<Frame> compile(const Song& song)
 {
-    if (song.frames <= 0)
-        throw std::runtime_error("the song needs a frame count");
     return Compiler(song).run();
 }
 

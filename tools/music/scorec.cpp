@@ -1,7 +1,6 @@
 // Score compiler: score text in, the player's register stream (acme source) and render settings out.
 #include "score.hpp"
 
-#include <cmath>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -10,7 +9,6 @@
 namespace
 {
 
-constexpr double kPalClock = 17734475.0 / 18.0;
 constexpr std::size_t kStreamRoom = 0xd000 - 0x0900; // RAM left between the player and the I/O area
 
 std::string readFile(const std::string& path)
@@ -83,16 +81,22 @@ int main(int argc, char** argv)
     {
         score::Song song = score::parse(readFile(argv[1]));
         std::vector<uint8_t> bytes = encode(score::compile(song));
-        if (bytes.size() > kStreamRoom)
-            throw std::runtime_error("the stream does not fit in memory: " + std::to_string(bytes.size()) + " bytes");
-        long period = std::lround(kPalClock / score::tickRate(song));
+        if (bytes.size() > kStreamRoom) // the song's length is what most often outgrows it
+            throw score::Error(song.lines.at("frames"), "a stream of at most " + std::to_string(kStreamRoom) +
+                                                            " bytes, got " + std::to_string(bytes.size()));
+        long period = score::timerPeriod(song);
         writeAsm(argv[2], period, bytes);
         writeSettings(argv[3], song);
         std::cout << argv[1] << ": " << bytes.size() << " stream bytes, timer period " << period << " cycles\n";
     }
+    catch (const score::Error& e)
+    {
+        std::cerr << argv[1] << ":" << e.line() << ": " << e.what() << "\n";
+        return 1;
+    }
     catch (const std::exception& e)
     {
-        std::cerr << argv[1] << ": " << e.what() << "\n";
+        std::cerr << "scorec: " << e.what() << "\n";
         return 1;
     }
     return 0;

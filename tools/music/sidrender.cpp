@@ -8,12 +8,13 @@
 #include <FLAC++/encoder.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
-#include <map>
+#include <limits>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -43,22 +44,45 @@ std::vector<uint8_t> readBytes(const std::string& path)
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+// Whole frame counts, the rest of the line after the key, as scorec writes them.
+long frameCount(const std::string& where, const std::string& key, const std::string& value)
+{
+    long frames = -1;
+    auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), frames);
+    if (value.empty() || end != value.data() + value.size() || error != std::errc() || frames < 0 ||
+        frames > std::numeric_limits<int>::max())
+        throw std::runtime_error(where + "a whole number of frames after " + key + ", got \"" + value + "\"");
+    return frames;
+}
+
 Settings readSettings(const std::string& path)
 {
     std::ifstream in(path);
     if (!in)
         throw std::runtime_error("cannot read " + path);
-    std::map<std::string, std::string> values;
+    Settings s;
+    int number = 0;
     for (std::string line; std::getline(in, line);)
     {
+        std::string where = path + ":" + std::to_string(++number) + ": expected ";
         std::size_t space = line.find(' ');
-        if (space != std::string::npos)
-            values[line.substr(0, space)] = line.substr(space + 1);
+        std::string key = line.substr(0, space);
+        std::string value = space == std::string::npos ? "" : line.substr(space + 1);
+        if (key == "title")
+            s.title = value;
+        else if (key == "author")
+            s.author = value;
+        else if (key == "released")
+            s.released = value;
+        else if (key == "frames")
+            s.frames = frameCount(where, key, value);
+        else if (key == "fade_out")
+            s.fadeOut = static_cast<int>(frameCount(where, key, value));
+        else
+            throw std::runtime_error(where + "title, author, released, frames or fade_out, got \"" + key + "\"");
     }
-    Settings s{values["title"], values["author"], values["released"], std::atol(values["frames"].c_str()),
-               std::atoi(values["fade_out"].c_str())};
     if (s.frames <= 0)
-        throw std::runtime_error(path + ": no frame count");
+        throw std::runtime_error(path + ":" + std::to_string(number) + ": expected a frames line above 0");
     return s;
 }
 
