@@ -8,7 +8,9 @@ endif()
 set(VIMBRA_MAINTAINER "vimbra-invitation developers <vimbra@invalid.example>")
 set(VIMBRA_DEB_REVISION 1)
 
-# The changelog shipped in each package must name the version being packaged.
+# The changelog shipped in each package must name the version being packaged. Lintian warns
+# (initial-upload-closes-no-bugs) that its first entry closes no bug: these packages are not uploaded
+# to Debian, so there is no "intent to package" bug to close.
 file(STRINGS "${PROJECT_SOURCE_DIR}/packaging/changelog.Debian" changelog_top LIMIT_COUNT 1)
 if(NOT changelog_top MATCHES "^vimbra-invitation \\(${PROJECT_VERSION}-${VIMBRA_DEB_REVISION}\\) ")
   message(FATAL_ERROR "packaging/changelog.Debian must start with version ${PROJECT_VERSION}-${VIMBRA_DEB_REVISION}")
