@@ -31,6 +31,7 @@ package:
 	cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release -DVIMBRA_TESTS=OFF
 	cmake --build build-release -j$(JOBS)
 	cd build-release && cpack
+	rm -rf dist/_CPack_Packages
 
 clean:
 	rm -rf build build-release build-sanitize build-tools dist
