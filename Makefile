@@ -1,7 +1,7 @@
 # Conveniences around the two set-up commands (./run.sh, ./test.sh).
 JOBS ?= $(shell nproc)
 
-.PHONY: run test assets sanitize bench clean
+.PHONY: run test assets sanitize bench package clean
 
 run:
 	./run.sh
@@ -25,5 +25,13 @@ bench:
 	cmake --build build -j$(JOBS) --target vimbra_bench vimbra-invitation
 	scripts/run-bench.sh build
 
+# The .deb files, into dist/: the intro's and, when the capture tool builds, its own.
+package:
+	scripts/setup-packages.sh package
+	cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release -DVIMBRA_TESTS=OFF
+	cmake --build build-release -j$(JOBS)
+	cd build-release && cpack
+	rm -rf dist/_CPack_Packages
+
 clean:
-	rm -rf build build-release build-sanitize build-tools
+	rm -rf build build-release build-sanitize build-tools dist

@@ -1,15 +1,19 @@
 #!/bin/sh
-# Installs the Debian packages a task needs, only those that are missing: run | test | sanitize
+# Installs the Debian packages a task needs, only those that are missing: run | test | sanitize | package
 set -eu
 
 run_packages="build-essential cmake pkg-config libsfml-dev libgtk-3-dev libgl1-mesa-dri fonts-dejavu-core"
 test_packages="$run_packages googletest libgtest-dev libfreetype-dev python3 xvfb xauth xdotool openbox imagemagick
-  x11-utils faketime mingw-w64 acme libsidplayfp-dev libflac++-dev python3-fonttools fonts-go procps"
+  x11-utils faketime mingw-w64 acme libsidplayfp-dev libflac++-dev python3-fonttools fonts-go procps
+  dpkg-dev file lintian desktop-file-utils appstream man-db"
+# Making the .deb files: dpkg-shlibdeps (dpkg-dev) and file, which CPack uses to find the binaries.
+package_packages="$run_packages dpkg-dev file"
 
 case "${1:-}" in
   run) wanted=$run_packages ;;
   test|sanitize) wanted=$test_packages ;;
-  *) echo "usage: $0 run|test|sanitize" >&2; exit 2 ;;
+  package) wanted=$package_packages ;;
+  *) echo "usage: $0 run|test|sanitize|package" >&2; exit 2 ;;
 esac
 
 missing=""

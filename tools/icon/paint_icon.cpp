@@ -1,5 +1,6 @@
 // Paints the intro's icon: a bold white "V" on deep blue, supersampled, saved as a PNG; and the same
-// picture painted afresh at 16 to 256 pixels for the Windows executable's icon file.
+// picture painted afresh at 16 to 256 pixels for the Windows executable's icon file and for the
+// desktop's icon theme.
 #include <SFML/Graphics/Image.hpp>
 
 #include <array>
@@ -187,13 +188,24 @@ bool writeIco(const std::string& path)
     return file.good();
 }
 
+// The theme's sizes below the large picture, one PNG each, named after its size. Small sizes are painted,
+// not scaled down, so each stays as sharp as the painter can make it.
+bool writeThemeIcons(const std::string& folder)
+{
+    const unsigned sizes[] = {16, 22, 24, 32, 48, 64, 128, 256};
+    for (const unsigned size : sizes)
+        if (!paint(size).saveToFile(folder + "/" + std::to_string(size) + ".png"))
+            return false;
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc != 3)
+    if (argc != 3 && argc != 4)
     {
-        std::fprintf(stderr, "usage: %s OUT.png OUT.ico\n", argv[0]);
+        std::fprintf(stderr, "usage: %s OUT.png OUT.ico [THEME_FOLDER]\n", argv[0]);
         return 2;
     }
     if (!paint(static_cast<unsigned>(designSize)).saveToFile(argv[1]))
@@ -204,6 +216,11 @@ int main(int argc, char** argv)
     if (!writeIco(argv[2]))
     {
         std::fprintf(stderr, "paint_icon: cannot write %s\n", argv[2]);
+        return 1;
+    }
+    if (argc == 4 && !writeThemeIcons(argv[3]))
+    {
+        std::fprintf(stderr, "paint_icon: cannot write the theme icons into %s\n", argv[3]);
         return 1;
     }
     return 0;

@@ -1,5 +1,5 @@
-// Checks the committed icon: size, opacity, background colour and a white, smoothly edged mark; and the
-// Windows icon file: six sizes of the same picture.
+// Checks the committed icon: size, opacity, background colour and a white, smoothly edged mark; the
+// Windows icon file: six sizes of the same picture; and the desktop theme's sizes, the same again.
 #include <SFML/Graphics/Image.hpp>
 
 #include <gtest/gtest.h>
@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <fstream>
 #include <iterator>
+#include <string>
 #include <vector>
 
 namespace
@@ -155,6 +156,25 @@ class IcoTest : public IconTest
         return sum / n;
     }
 
+    // Opaque, on the line from the background to white, and close to the large picture averaged down.
+    void expectTheLargePicture(const sf::Image& image) const
+    {
+        const unsigned size = image.getSize().x;
+        double totalError = 0;
+        for (unsigned y = 0; y < size; ++y)
+            for (unsigned x = 0; x < size; ++x)
+            {
+                const sf::Color c = image.getPixel(x, y);
+                ASSERT_EQ(c.a, 255) << x << "," << y;
+                const double coverage = c.r / 255.0;
+                ASSERT_LE(std::abs(c.b - (background.b + coverage * (255 - background.b))), 1.0) << x << "," << y;
+                const double error = std::abs(c.r - expectedRed(size, x, y));
+                ASSERT_LE(error, 48.0) << x << "," << y;
+                totalError += error;
+            }
+        EXPECT_LE(totalError / (size * size), 4.0) << "mean difference from the large picture";
+    }
+
     std::vector<unsigned char> m_file;
     std::vector<IcoEntry> m_entries;
 };
@@ -191,20 +211,20 @@ TEST_F(IcoTest, EverySizeShowsTheWindowIconsPicture)
             ASSERT_NO_FATAL_FAILURE(decodeDib(m_file, entry, image));
         ASSERT_EQ(image.getSize(), sf::Vector2u(entry.size, entry.size));
 
-        double totalError = 0;
-        for (unsigned y = 0; y < entry.size; ++y)
-            for (unsigned x = 0; x < entry.size; ++x)
-            {
-                const sf::Color c = image.getPixel(x, y);
-                ASSERT_EQ(c.a, 255) << x << "," << y;
-                // On the line from the background to white, like the large picture.
-                const double coverage = c.r / 255.0;
-                ASSERT_LE(std::abs(c.b - (background.b + coverage * (255 - background.b))), 1.0) << x << "," << y;
-                const double error = std::abs(c.r - expectedRed(entry.size, x, y));
-                ASSERT_LE(error, 48.0) << x << "," << y;
-                totalError += error;
-            }
-        EXPECT_LE(totalError / (entry.size * entry.size), 4.0) << "mean difference from the large picture";
+        ASSERT_NO_FATAL_FAILURE(expectTheLargePicture(image));
+    }
+}
+
+// The desktop's icon theme takes one PNG per size; 512 is the window icon itself.
+TEST_F(IcoTest, EveryThemeSizeShowsTheWindowIconsPicture)
+{
+    for (const unsigned size : {16u, 22u, 24u, 32u, 48u, 64u, 128u, 256u})
+    {
+        SCOPED_TRACE(testing::Message() << size << " px");
+        sf::Image image;
+        ASSERT_TRUE(image.loadFromFile(VIMBRA_ASSET_DIR "/hicolor/" + std::to_string(size) + ".png"));
+        ASSERT_EQ(image.getSize(), sf::Vector2u(size, size));
+        ASSERT_NO_FATAL_FAILURE(expectTheLargePicture(image));
     }
 }
 

@@ -1,7 +1,9 @@
 # Regenerates the font and the icon twice into a scratch folder; each run must equal assets/.
 # Usage: cmake -DTOOLS_DIR=... -DASSET_DIR=... -DWORK_DIR=... -DCXX=... -P RegenCheck.cmake
 
-set(files font.ttf font-LICENSE.txt icon.png icon.ico)
+set(files font.ttf font-LICENSE.txt icon.png icon.ico
+  hicolor/16.png hicolor/22.png hicolor/24.png hicolor/32.png hicolor/48.png hicolor/64.png hicolor/128.png
+  hicolor/256.png)
 set(out "${WORK_DIR}/out")
 
 function(run_or_fail what)
