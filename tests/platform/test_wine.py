@@ -201,5 +201,13 @@ class Embedding(unittest.TestCase):
         self.assertEqual(lines, expected)
 
 
+def load_tests(loader, tests, pattern):
+    # The opener's check waits until the prefix is idle, after which Wine starts cold (seconds a run): last.
+    suite = unittest.TestSuite()
+    for case in (Embedding, FailureReport, Prompt, PageOpener):
+        suite.addTests(loader.loadTestsFromTestCase(case))
+    return suite
+
+
 if __name__ == "__main__":
     unittest.main()
