@@ -12,8 +12,17 @@ namespace
 {
 const char* const hookProperty = "MsgBoxHook";
 
+// The prompt's results are the box's own, passed through unchanged.
+static_assert(prompt::fullscreen == IDYES, "the first button answers IDYES");
+static_assert(prompt::window == IDNO, "the second button answers IDNO");
+static_assert(prompt::exit == IDCANCEL, "the third button, Escape and the close box answer IDCANCEL");
+
 LRESULT CALLBACK relabelPromptButtons(int code, WPARAM flags, LPARAM record)
 {
+    // A negative code means the record is not ours to read: hand it straight on.
+    if (code < 0)
+        return CallNextHookEx(static_cast<HHOOK>(GetPropA(GetDesktopWindow(), hookProperty)), code, flags, record);
+
     char className[100];
     ZeroMemory(className, sizeof(className));
 
@@ -22,15 +31,12 @@ LRESULT CALLBACK relabelPromptButtons(int code, WPARAM flags, LPARAM record)
     if (parent == nullptr)
         parent = GetDesktopWindow();
 
-    if (code >= 0)
+    GetClassNameA(message->hwnd, className, sizeof(className));
+    if (lstrcmpiA(className, "#32770") == 0 && message->message == WM_INITDIALOG)
     {
-        GetClassNameA(message->hwnd, className, sizeof(className));
-        if (lstrcmpiA(className, "#32770") == 0 && message->message == WM_INITDIALOG)
-        {
-            SendMessageA(GetDlgItem(message->hwnd, IDYES), WM_SETTEXT, 0, reinterpret_cast<LPARAM>("Fullscreen"));
-            SendMessageA(GetDlgItem(message->hwnd, IDNO), WM_SETTEXT, 0, reinterpret_cast<LPARAM>("Window"));
-            SendMessageA(GetDlgItem(message->hwnd, IDCANCEL), WM_SETTEXT, 0, reinterpret_cast<LPARAM>("Exit"));
-        }
+        SendMessageA(GetDlgItem(message->hwnd, IDYES), WM_SETTEXT, 0, reinterpret_cast<LPARAM>("Fullscreen"));
+        SendMessageA(GetDlgItem(message->hwnd, IDNO), WM_SETTEXT, 0, reinterpret_cast<LPARAM>("Window"));
+        SendMessageA(GetDlgItem(message->hwnd, IDCANCEL), WM_SETTEXT, 0, reinterpret_cast<LPARAM>("Exit"));
     }
     // CallNextHookEx ignores its handle; the box's own lookup ends on the desktop window and finds it.
     return CallNextHookEx(static_cast<HHOOK>(GetPropA(parent, hookProperty)), code, flags, record);
