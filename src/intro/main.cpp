@@ -1,5 +1,6 @@
 // The intro's entry: ask for the display mode, then run the show.
 #include "app/Intro.hpp"
+#include "intro/LibraryLog.hpp"
 #include "intro/Run.hpp"
 #include "platform/Entry.hpp"
 #include "platform/Memory.hpp"
@@ -19,6 +20,8 @@ int programMain(int, char**)
     if (choice != prompt::fullscreen && choice != prompt::window)
         return 0;
 
+    // The intro's first sound opens the audio device; what the library says about it waits for the device check.
+    library_log::hold();
     Intro intro;
     return runIntro(intro, choice == prompt::fullscreen);
 }
