@@ -2,6 +2,7 @@
 #include "app/Intro.hpp"
 #include "intro/LibraryLog.hpp"
 #include "intro/Run.hpp"
+#include "media/Assets.hpp"
 #include "platform/Entry.hpp"
 #include "platform/Memory.hpp"
 #include "platform/Prompt.hpp"
@@ -11,6 +12,7 @@
 int programMain(int, char**)
 {
     tuneMemoryAllocator();
+    setPromptIcon(media::assets().icon.data, media::assets().icon.size);
     const int choice = askDisplayMode();
     if (choice == prompt::unavailable)
     {
