@@ -20,6 +20,11 @@ for pkg in $wanted; do
 done
 [ -z "$missing" ] && exit 0
 
+if ! command -v apt-get >/dev/null 2>&1; then
+  echo "$0: no apt-get here; install these Debian packages (or your system's equivalents) first:$missing" >&2
+  exit 1
+fi
+
 echo "Installing missing packages:$missing"
 sudo=""
 if [ "$(id -u)" -ne 0 ]; then
