@@ -36,6 +36,50 @@ class PromptAnswers(unittest.TestCase):
         run.key("Escape")
         self.assertEqual(run.wait(10), 0)
 
+    def test_the_prompt_shows_its_whole_caption_and_the_intros_icon(self):
+        desktop = Desktop().__enter__()
+        self.addCleanup(desktop.__exit__)
+        run = IntroRun(desktop)
+        self.addCleanup(run.close)
+        prompt = desktop.find_window(PROMPT_TITLE)
+        self.assertIsNotNone(prompt, "the prompt did not appear")
+        caption = self.title_ink(desktop, prompt)
+
+        # The same caption on a window wide enough for the window manager to draw it whole.
+        reference = subprocess.Popen(["xmessage", "-title", PROMPT_TITLE, "-geometry", "1000x60+0+0", "-"],
+                                     env=desktop.env, stdin=subprocess.PIPE, stdout=subprocess.DEVNULL)
+        self.addCleanup(reference.kill)
+        deadline = time.monotonic() + 10
+        wide = None
+        while wide is None and time.monotonic() < deadline:
+            found = desktop.xdotool("search", "--onlyvisible", "--name", "^%s$" % PROMPT_TITLE, check=False)
+            wide = next((w for w in found.split() if w != prompt), None)
+            time.sleep(0.1)
+        self.assertIsNotNone(wide, "the reference window did not appear")
+        self.assertTrue(caption, "no caption in the prompt's title bar")
+        self.assertEqual(caption, self.title_ink(desktop, wide), "the prompt's caption is not drawn whole")
+
+        # The icon's smallest picture, in the corner the dark blue field of the intro's mark.
+        out = subprocess.run(["xprop", "-id", prompt, "-notype", "-f", "_NET_WM_ICON", "32c", " $0+", "_NET_WM_ICON"],
+                             env=desktop.env, capture_output=True, text=True).stdout
+        values = [int(v) for v in out.split(None, 1)[1].split(",")[:3]] if "," in out else []
+        self.assertEqual(values, [16, 16, 0xFF00082F], out[:200])
+
+    @staticmethod
+    def title_ink(desktop, window):
+        """The light pixels of the active window's caption, relative to the caption's own top-left corner."""
+        desktop.xdotool("windowactivate", "--sync", window, check=False)
+        time.sleep(0.5)
+        x, y, w, _ = desktop.geometry(window)
+        shot = desktop.screenshot()
+        # Between the title bar's icon on the left and its buttons on the right.
+        ink = {(px, py) for py in range(max(0, y - 22), y) for px in range(x + 22, x + w - 60)
+               if min(shot.pixel(px, py)) > 200}
+        if not ink:
+            return set()
+        left, top = min(p[0] for p in ink), min(p[1] for p in ink)
+        return {(px - left, py - top) for px, py in ink}
+
     def test_exit_and_escape_end_the_run_without_a_window(self):
         for choice in ("Exit", "Escape"):
             with self.subTest(choice=choice):
