@@ -17,3 +17,7 @@ ALSOFT_DRIVERS=null "$build/bench/vimbra_bench" "$here/bench/frame-cost.svg"
 echo
 echo "== peak resident memory of a full run"
 VIMBRA_EXE="$build/src/vimbra-invitation" python3 "$here/bench/peak_memory.py"
+echo
+echo "== what a viewer meets: start-up, frame pacing, the exit without audio"
+VIMBRA_EXE="$build/src/vimbra-invitation" VIMBRA_PROBE="$build/bench/libvimbra_present_probe.so" \
+  python3 "$here/bench/viewer_bench.py"

@@ -2,7 +2,10 @@
 # Runs every test of a build folder; starts a private X server when there is no display.
 set -eu
 build=${1:-build}
-shift || true
+# dash ends the script on a shift with nothing to shift, even inside ||.
+if [ $# -gt 0 ]; then
+  shift
+fi
 
 if [ -z "${DISPLAY:-}" ]; then
   exec xvfb-run -a -s "-screen 0 1280x720x24 -nolisten tcp -noreset" "$0" "$build" "$@"

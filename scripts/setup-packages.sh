@@ -2,7 +2,7 @@
 # Installs the Debian packages a task needs, only those that are missing: run | test | sanitize | package
 set -eu
 
-run_packages="build-essential cmake pkg-config libsfml-dev libgtk-3-dev libgl1-mesa-dri fonts-dejavu-core"
+run_packages="build-essential cmake pkg-config libsfml-dev libopenal-dev libgtk-3-dev libgl1-mesa-dri fonts-dejavu-core"
 test_packages="$run_packages googletest libgtest-dev libfreetype-dev python3 xvfb xauth xdotool openbox imagemagick
   x11-utils faketime mingw-w64 wine wine64 acme libsidplayfp-dev libflac++-dev python3-fonttools fonts-go procps
   dpkg-dev file lintian desktop-file-utils appstream man-db"
@@ -23,6 +23,11 @@ for pkg in $wanted; do
   fi
 done
 [ -z "$missing" ] && exit 0
+
+if ! command -v apt-get >/dev/null 2>&1; then
+  echo "$0: no apt-get here; install these Debian packages (or your system's equivalents) first:$missing" >&2
+  exit 1
+fi
 
 echo "Installing missing packages:$missing"
 sudo=""

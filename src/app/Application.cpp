@@ -44,8 +44,9 @@ void Application::createWindow(const bool& fullscreen)
     {
         const media::Blob& icon = media::assets().icon;
         sf::Image image;
-        image.loadFromMemory(icon.data, icon.size);
-        m_window.setIcon(image.getSize().x, image.getSize().y, image.getPixelsPtr());
+        // An empty picture would be handed to the window system as an icon of no size.
+        if (image.loadFromMemory(icon.data, icon.size))
+            m_window.setIcon(image.getSize().x, image.getSize().y, image.getPixelsPtr());
     }
 
     m_window.setFramerateLimit(60);

@@ -1,37 +1,77 @@
 // The live show's timeline: the sounds as they play, the system clock.
 #include "app/Timeline.hpp"
 
+#include <AL/alc.h>
+
+namespace
+{
+sf::Time trackLength(const sf::Sound& sound)
+{
+    return sound.getBuffer() != nullptr ? sound.getBuffer()->getDuration() : sf::Time::Zero;
+}
+} // namespace
+
 LiveTimeline::LiveTimeline(sf::Sound& jingle, sf::Sound& music) : m_jingle(jingle), m_music(music)
 {
 }
 
+bool LiveTimeline::playedOut(const sf::Sound& sound, bool started) const
+{
+    return started && m_audioWorks && sound.getStatus() == sf::SoundSource::Stopped;
+}
+
+sf::Time LiveTimeline::offset(const sf::Sound& sound, bool started) const
+{
+    // Offset before status: a track that ends between the two reads is seen as ended, never as offset 0.
+    const sf::Time playing = sound.getPlayingOffset();
+    return playedOut(sound, started) ? trackLength(sound) : playing;
+}
+
 sf::Time LiveTimeline::jingleOffset() const
 {
-    return m_jingle.getPlayingOffset();
+    return offset(m_jingle, m_jingleStarted);
 }
 
 sf::Time LiveTimeline::musicOffset() const
 {
-    return m_music.getPlayingOffset();
+    return offset(m_music, m_musicStarted);
 }
 
 bool LiveTimeline::musicFinished() const
 {
-    return m_music.getStatus() == sf::SoundSource::Stopped;
+    return playedOut(m_music, m_musicStarted);
 }
 
 void LiveTimeline::startJingle()
 {
     m_jingle.play();
+    m_jingleStarted = true;
+    // A freshly started track reads "playing" at once; without a device the status is not even read.
+    m_audioWorks = audioDeviceOpen() && m_jingle.getStatus() == sf::SoundSource::Playing;
 }
 
 void LiveTimeline::handOver()
 {
     m_jingle.stop();
+    m_jingleStarted = false;
     m_music.play();
+    m_musicStarted = true;
 }
 
 std::chrono::system_clock::time_point LiveTimeline::wallClock() const
 {
     return std::chrono::system_clock::now();
+}
+
+bool LiveTimeline::audioWorks() const
+{
+    return m_audioWorks;
+}
+
+bool LiveTimeline::audioDeviceOpen()
+{
+    // SFML makes the context of its one device current; without a device there is none, and every later
+    // OpenAL call fails.
+    ALCcontext* context = alcGetCurrentContext();
+    return context != nullptr && alcGetContextsDevice(context) != nullptr;
 }

@@ -24,6 +24,11 @@ class Timeline
 };
 
 // The live show: the offsets and status of the two playing sounds, and the system clock.
+//
+// A held-up frame loop can let a track play to its end before the next mark is seen. The library then reads
+// offset 0 and "stopped", as it does for a stopped sound or a failed query; only what this timeline did itself
+// tells them apart: a track it started and has not stopped, on a device that was seen working, has played
+// out, and reads as its full length from then on.
 class LiveTimeline : public Timeline
 {
   public:
@@ -36,7 +41,19 @@ class LiveTimeline : public Timeline
     void handOver() override;
     std::chrono::system_clock::time_point wallClock() const override;
 
+    // True when startJingle found an open audio device and the jingle playing on it: the check that a run
+    // makes right after its first frame.
+    bool audioWorks() const;
+    // True when the library found an audio device; it opens one with the first sound or buffer.
+    static bool audioDeviceOpen();
+
   private:
+    bool playedOut(const sf::Sound& sound, bool started) const;
+    sf::Time offset(const sf::Sound& sound, bool started) const;
+
     sf::Sound& m_jingle;
     sf::Sound& m_music;
+    bool m_jingleStarted = false;
+    bool m_musicStarted = false;
+    bool m_audioWorks = false;
 };

@@ -2,62 +2,57 @@
 #include "intro/Run.hpp"
 
 #include "app/Intro.hpp"
+#include "intro/LibraryLog.hpp"
 #include "platform/Report.hpp"
 
 namespace
 {
-// Without an audio device the jingle never starts and its clock stays at zero; the show would freeze.
-class AudioWatchdog
-{
-  public:
-    bool stalled(const Intro& intro)
-    {
-        if (m_confirmed || intro.m_state < Question)
-            return false;
-        if (!m_armed)
-        {
-            m_armed = true;
-            m_clock.restart();
-        }
-        if (intro.m_state > Question || intro.m_jingle.getPlayingOffset() > sf::Time::Zero)
-        {
-            m_confirmed = true;
-            return false;
-        }
-        return m_clock.getElapsedTime() > sf::seconds(2.f);
-    }
-
-  private:
-    sf::Clock m_clock;
-    bool m_armed = false;
-    bool m_confirmed = false;
-};
-
 int fail(const char* cause)
 {
+    library_log::release();
     platform::reportFailure("%s", cause);
+    return 1;
+}
+
+// The library would report each failing OpenAL call of every frame; one line of its reason is enough.
+int failWithoutAudio()
+{
+    library_log::keepReasonOnly();
+    platform::reportFailure("no audio output device");
     return 1;
 }
 } // namespace
 
 int runIntro(Intro& intro, bool fullscreen)
 {
+    // The intro's sounds exist, so the library has tried its device: without one, no window opens.
+    if (!LiveTimeline::audioDeviceOpen())
+        return failWithoutAudio();
+
     intro.setTitle(texts::windowTitle);
     intro.start(fullscreen);
     if (!intro.m_window.isOpen())
         return fail("cannot create the window");
     intro.loadJingleAndFont();
     if (intro.m_state == Stopped)
+    {
+        library_log::release();
         return 1; // the loading step has said which asset failed
+    }
 
-    AudioWatchdog watchdog;
+    bool firstFrame = true;
     while (intro.isRunning())
     {
         intro.handleEvents();
         intro.render();
         intro.present();
-        if (watchdog.stalled(intro))
-            return fail("no audio output device");
+        // The first frame started the jingle. A jingle that does not play leaves the clock standing: end
+        // before the question's first letter rather than show a frozen intro.
+        if (firstFrame && !intro.m_liveTimeline.audioWorks())
+            return failWithoutAudio();
+        if (firstFrame)
+            library_log::release();
+        firstFrame = false;
     }
     return 0;
 }

@@ -1,6 +1,8 @@
 // The intro's entry: ask for the display mode, then run the show.
 #include "app/Intro.hpp"
+#include "intro/LibraryLog.hpp"
 #include "intro/Run.hpp"
+#include "media/Assets.hpp"
 #include "platform/Entry.hpp"
 #include "platform/Memory.hpp"
 #include "platform/Prompt.hpp"
@@ -10,6 +12,7 @@
 int programMain(int, char**)
 {
     tuneMemoryAllocator();
+    setPromptIcon(media::assets().icon.data, media::assets().icon.size);
     const int choice = askDisplayMode();
     if (choice == prompt::unavailable)
     {
@@ -19,6 +22,8 @@ int programMain(int, char**)
     if (choice != prompt::fullscreen && choice != prompt::window)
         return 0;
 
+    // The intro's first sound opens the audio device; what the library says about it waits for the device check.
+    library_log::hold();
     Intro intro;
     return runIntro(intro, choice == prompt::fullscreen);
 }

@@ -43,6 +43,11 @@ LRESULT CALLBACK relabelPromptButtons(int code, WPARAM flags, LPARAM record)
 }
 } // namespace
 
+// A message box has no icon in its caption, and the executable's own icon resource names the program elsewhere.
+void setPromptIcon(const unsigned char*, std::size_t)
+{
+}
+
 int askDisplayMode()
 {
     HWND desktop = GetDesktopWindow();

@@ -123,17 +123,21 @@ class Desktop:
 class IntroRun:
     """The built executable on a desktop, with a stand-in browser launcher that records what it was asked to open."""
 
-    def __init__(self, desktop, extra_env=None, command_prefix=()):
+    def __init__(self, desktop, extra_env=None, command_prefix=(), drop_env=()):
         self.desktop = desktop
         bindir = os.path.join(desktop.tmp, "bin")
         os.makedirs(bindir, exist_ok=True)
         self.opened_log = os.path.join(desktop.tmp, "opened.log")
+        self.opened_env_log = os.path.join(desktop.tmp, "opened-env.log")
         launcher = os.path.join(bindir, "xdg-open")
         with open(launcher, "w") as f:
             f.write("#!/bin/sh\nprintf '%%s\\n' \"$#:$1\" >> '%s'\n" % self.opened_log)
+            f.write("printf '%%s\\n' \"NO_AT_BRIDGE=${NO_AT_BRIDGE-unset}\" >> '%s'\n" % self.opened_env_log)
         os.chmod(launcher, 0o755)
         env = dict(desktop.env, PATH=bindir + os.pathsep + os.environ.get("PATH", ""), ALSOFT_DRIVERS="null")
         env.update(extra_env or {})
+        for name in drop_env:
+            env.pop(name, None)
         self.stderr_path = os.path.join(desktop.tmp, "stderr.log")
         self.stderr_file = open(self.stderr_path, "w")
         self.proc = subprocess.Popen([*command_prefix, EXE], env=env, stdout=subprocess.DEVNULL,
@@ -176,6 +180,13 @@ class IntroRun:
         if not os.path.exists(self.opened_log):
             return []
         with open(self.opened_log) as f:
+            return f.read().splitlines()
+
+    def opened_env(self):
+        """What each launch saw of the accessibility setting, as 'NO_AT_BRIDGE=value' or 'NO_AT_BRIDGE=unset'."""
+        if not os.path.exists(self.opened_env_log):
+            return []
+        with open(self.opened_env_log) as f:
             return f.read().splitlines()
 
     def close(self):

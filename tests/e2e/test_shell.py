@@ -1,11 +1,13 @@
 """The built executable under a real X server: prompt answers, window modes, keys, exit status."""
 
 import os
+import shutil
 import subprocess
+import tempfile
 import time
 import unittest
 
-from harness import EVENT_URL, EXE, PROMPT_TITLE, Desktop, IntroRun
+from harness import EVENT_URL, EXE, PROMPT_TITLE, WINDOW_TITLE, Desktop, IntroRun
 
 
 class PromptAnswers(unittest.TestCase):
@@ -34,6 +36,50 @@ class PromptAnswers(unittest.TestCase):
         run.key("Escape")
         self.assertEqual(run.wait(10), 0)
 
+    def test_the_prompt_shows_its_whole_caption_and_the_intros_icon(self):
+        desktop = Desktop().__enter__()
+        self.addCleanup(desktop.__exit__)
+        run = IntroRun(desktop)
+        self.addCleanup(run.close)
+        prompt = desktop.find_window(PROMPT_TITLE)
+        self.assertIsNotNone(prompt, "the prompt did not appear")
+        caption = self.title_ink(desktop, prompt)
+
+        # The same caption on a window wide enough for the window manager to draw it whole.
+        reference = subprocess.Popen(["xmessage", "-title", PROMPT_TITLE, "-geometry", "1000x60+0+0", "-"],
+                                     env=desktop.env, stdin=subprocess.PIPE, stdout=subprocess.DEVNULL)
+        self.addCleanup(reference.kill)
+        deadline = time.monotonic() + 10
+        wide = None
+        while wide is None and time.monotonic() < deadline:
+            found = desktop.xdotool("search", "--onlyvisible", "--name", "^%s$" % PROMPT_TITLE, check=False)
+            wide = next((w for w in found.split() if w != prompt), None)
+            time.sleep(0.1)
+        self.assertIsNotNone(wide, "the reference window did not appear")
+        self.assertTrue(caption, "no caption in the prompt's title bar")
+        self.assertEqual(caption, self.title_ink(desktop, wide), "the prompt's caption is not drawn whole")
+
+        # The icon's smallest picture, in the corner the dark blue field of the intro's mark.
+        out = subprocess.run(["xprop", "-id", prompt, "-notype", "-f", "_NET_WM_ICON", "32c", " $0+", "_NET_WM_ICON"],
+                             env=desktop.env, capture_output=True, text=True).stdout
+        values = [int(v) for v in out.split(None, 1)[1].split(",")[:3]] if "," in out else []
+        self.assertEqual(values, [16, 16, 0xFF00082F], out[:200])
+
+    @staticmethod
+    def title_ink(desktop, window):
+        """The light pixels of the active window's caption, relative to the caption's own top-left corner."""
+        desktop.xdotool("windowactivate", "--sync", window, check=False)
+        time.sleep(0.5)
+        x, y, w, _ = desktop.geometry(window)
+        shot = desktop.screenshot()
+        # Between the title bar's icon on the left and its buttons on the right.
+        ink = {(px, py) for py in range(max(0, y - 22), y) for px in range(x + 22, x + w - 60)
+               if min(shot.pixel(px, py)) > 200}
+        if not ink:
+            return set()
+        left, top = min(p[0] for p in ink), min(p[1] for p in ink)
+        return {(px - left, py - top) for px, py in ink}
+
     def test_exit_and_escape_end_the_run_without_a_window(self):
         for choice in ("Exit", "Escape"):
             with self.subTest(choice=choice):
@@ -44,10 +90,10 @@ class PromptAnswers(unittest.TestCase):
 
 
 class IntroKeys(unittest.TestCase):
-    def start(self, choice):
+    def start(self, choice, **run_args):
         self.desktop = Desktop().__enter__()
         self.addCleanup(self.desktop.__exit__)
-        self.run_ = IntroRun(self.desktop)
+        self.run_ = IntroRun(self.desktop, **run_args)
         self.addCleanup(self.run_.close)
         self.run_.answer_prompt(choice)
         window = self.run_.intro_window()
@@ -89,6 +135,61 @@ class IntroKeys(unittest.TestCase):
         self.run_.key("Escape")
         self.assertEqual(self.run_.wait(10), 0)
 
+    def test_the_browser_gets_the_users_accessibility_setting_not_the_prompts(self):
+        # The prompt turns the accessibility bridge off for itself only.
+        for users_value, seen in ((None, "unset"), ("1", "1")):
+            with self.subTest(users_value=users_value):
+                if users_value is None:
+                    self.start("Window", drop_env=("NO_AT_BRIDGE",))
+                else:
+                    self.start("Window", extra_env={"NO_AT_BRIDGE": users_value})
+                self.run_.key("f")
+                deadline = time.monotonic() + 5
+                while not self.run_.opened_env() and time.monotonic() < deadline:
+                    time.sleep(0.1)
+                self.assertEqual(self.run_.opened_env(), ["NO_AT_BRIDGE=" + seen])
+                self.run_.key("Escape")
+                self.assertEqual(self.run_.wait(10), 0)
+                self.doCleanups()
+
+    def test_no_room_for_a_reaper_or_a_launcher_leaves_the_show_running(self):
+        root = "/sys/fs/cgroup/pids"
+        if not os.access(root, os.W_OK):
+            self.skipTest("no writable pids cgroup to limit the intro's threads and processes")
+        self.start("Window")
+        group = os.path.join(root, "vimbra-e2e-%d" % os.getpid())
+        os.mkdir(group)
+        self.addCleanup(self.remove_group, group)
+        write(os.path.join(group, "cgroup.procs"), str(self.run_.proc.pid))
+        current = int(read(os.path.join(group, "pids.current")))
+
+        # Room for the launcher, none for the thread that would wait for it.
+        write(os.path.join(group, "pids.max"), str(current + 1))
+        self.run_.key("f")
+        time.sleep(1.0)
+        self.assertEqual(self.run_.opened(), ["1:" + EVENT_URL])
+        self.assertIsNone(self.run_.proc.poll(), "the intro ended when the reaper could not start")
+
+        # No room for a launcher at all: each press fails, one line says so.
+        write(os.path.join(group, "pids.max"), "1")
+        for _ in range(3):
+            self.run_.key("f")
+            time.sleep(0.4)
+        self.assertIsNone(self.run_.proc.poll(), "the intro ended when the launcher could not start")
+        self.assertEqual(self.run_.stderr().count("cannot start xdg-open"), 1, self.run_.stderr())
+        write(os.path.join(group, "pids.max"), "max")
+        self.run_.key("Escape")
+        self.assertEqual(self.run_.wait(10), 0)
+
+    @staticmethod
+    def remove_group(group):
+        for _ in range(50):
+            try:
+                os.rmdir(group)
+                return
+            except OSError:
+                time.sleep(0.1)
+
     def test_f_in_fullscreen_closes_the_window_and_opens_the_page(self):
         self.start("Fullscreen")
         self.run_.key("f")
@@ -105,22 +206,64 @@ class Failures(unittest.TestCase):
         self.assertEqual(result.stderr.strip().splitlines()[-1], "vimbra-invitation: cannot open the display")
         self.assertEqual(result.stderr.count("vimbra-invitation:"), 1)
 
-    def test_no_audio_device_ends_the_run_with_its_message(self):
-        with Desktop() as desktop:
-            conf = os.path.join(desktop.tmp, "alsoft.conf")
-            with open(conf, "w") as f:
-                f.write("[wave]\n")  # the wave backend without a file cannot open a device
-            run = IntroRun(desktop, {"ALSOFT_DRIVERS": "wave", "ALSOFT_CONF": conf})
-            try:
-                run.answer_prompt("Window")
-                self.assertIsNotNone(run.intro_window())
-                status = run.wait(15)
-                self.assertIsNotNone(status, "the intro froze instead of ending")
-                self.assertNotEqual(status, 0)
-                self.assertIn("vimbra-invitation: no audio output device", run.stderr())
-            finally:
-                run.close()
+    def test_no_audio_device_ends_the_run_with_one_line_before_the_show(self):
+        # The wave backend without a file, and ALSA on a machine without a sound card, both open no device.
+        cases = [("wave", "[wave]\n")]
+        if not os.path.exists("/proc/asound/cards"):
+            cases.append(("alsa", ""))
+        for driver, config in cases:
+            with self.subTest(driver=driver), Desktop() as desktop:
+                conf = os.path.join(desktop.tmp, "alsoft.conf")
+                with open(conf, "w") as f:
+                    f.write(config)
+                run = IntroRun(desktop, {"ALSOFT_DRIVERS": driver, "ALSOFT_CONF": conf})
+                try:
+                    run.answer_prompt("Window")
+                    status = run.wait(15)
+                    self.assertEqual(status, 1, "the intro did not end by itself with a failure status")
+                    lines = run.stderr().splitlines()
+                    self.assertEqual(lines[-1], "vimbra-invitation: no audio output device", lines)
+                    self.assertEqual(run.stderr().count("vimbra-invitation:"), 1, lines)
+                    # No report of each failing OpenAL call: at most the library's own reason and ALSA's probe.
+                    self.assertNotIn("OpenAL call failed", run.stderr())
+                    self.assertLessEqual(len(lines), 12, lines)
+                    self.assertIsNone(desktop.find_window(WINDOW_TITLE, timeout=0.2), "the show had begun")
+                finally:
+                    run.close()
 
+    def test_a_wayland_display_without_x_gives_one_line_not_a_crash(self):
+        if not shutil.which("weston"):
+            self.skipTest("weston is not installed")
+        runtime = tempfile.mkdtemp(prefix="vimbra-wayland-")
+        self.addCleanup(shutil.rmtree, runtime, True)
+        os.chmod(runtime, 0o700)
+        env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
+        env["XDG_RUNTIME_DIR"] = runtime
+        weston = subprocess.Popen(["weston", "--backend=headless-backend.so", "--socket=vimbra-test", "--idle-time=0"],
+                                  env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.addCleanup(weston.wait, 5)
+        self.addCleanup(weston.terminate)
+        socket = os.path.join(runtime, "vimbra-test")
+        deadline = time.monotonic() + 10
+        while not os.path.exists(socket) and time.monotonic() < deadline:
+            time.sleep(0.1)
+        self.assertTrue(os.path.exists(socket), "weston did not start")
+
+        env["WAYLAND_DISPLAY"] = "vimbra-test"
+        result = subprocess.run([EXE], env=env, capture_output=True, text=True, timeout=30)
+        self.assertEqual(result.returncode, 1, result.stderr)
+        self.assertEqual(result.stderr.strip().splitlines()[-1], "vimbra-invitation: cannot open the display")
+        self.assertEqual(result.stderr.count("vimbra-invitation:"), 1)
+
+
+def read(path):
+    with open(path) as f:
+        return f.read().strip()
+
+
+def write(path, text):
+    with open(path, "w") as f:
+        f.write(text)
 
 if __name__ == "__main__":
     unittest.main()

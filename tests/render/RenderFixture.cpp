@@ -35,7 +35,31 @@ void RenderFixture::SetUp()
     in.m_scrollX = 800;
     in.m_view = Application::letterboxView(in.m_view, 800, 600);
     in.m_window.setView(in.m_view);
+    m_timeline = std::make_unique<LiveTimeline>(in.m_jingle, in.m_music);
+    in.m_timeline = m_timeline.get();
     clearFrame();
+}
+
+void RenderFixture::TearDown()
+{
+    intro().m_timeline = &intro().m_liveTimeline;
+}
+
+void RenderFixture::playOut(sf::Sound& sound)
+{
+    sound.setPlayingOffset(sound.getBuffer()->getDuration() - sf::milliseconds(60));
+    for (int i = 0; i < 400 && sound.getStatus() != sf::SoundSource::Stopped; ++i)
+        sf::sleep(sf::milliseconds(5));
+    ASSERT_EQ(sound.getStatus(), sf::SoundSource::Stopped) << "the track did not play out";
+    ASSERT_EQ(sound.getPlayingOffset(), sf::Time::Zero) << "the library no longer reads a finished track as 0";
+}
+
+void RenderFixture::endSoundtrack()
+{
+    timeline().startJingle();
+    ASSERT_TRUE(timeline().audioWorks());
+    timeline().handOver();
+    playOut(intro().m_music);
 }
 
 void RenderFixture::pin(sf::Sound& sound, float seconds)

@@ -12,8 +12,10 @@ class RenderFixture : public ::testing::Test
   protected:
     static void SetUpTestSuite();
     static void TearDownTestSuite();
-    // Each test starts from a fresh scene state, black background, scroller at 800, both sounds stopped.
+    // Each test starts from a fresh scene state, black background, scroller at 800, both sounds stopped, and a
+    // live timeline that has started nothing yet.
     void SetUp() override;
+    void TearDown() override;
 
     static Intro& intro() { return *s_intro; }
 
@@ -36,6 +38,14 @@ class RenderFixture : public ::testing::Test
     // colour.
     static int countNot(const sf::Image& frame, sf::IntRect area, sf::Color colour);
 
+    // The timeline the scenes read in this test: a fresh live one.
+    LiveTimeline& timeline() { return *m_timeline; }
+    // Lets a track really play to its end (not stop()) from just before it; the library then reads it as 0.
+    static void playOut(sf::Sound& sound);
+    // The soundtrack started through the timeline, as the hand-over does, and played to its end.
+    void endSoundtrack();
+
   private:
     static std::unique_ptr<Intro> s_intro;
+    std::unique_ptr<LiveTimeline> m_timeline;
 };

@@ -148,7 +148,9 @@ TEST_P(GreetingsFrame, HeadingAndBlockStandWhiteOnDarkBlue)
     in.m_state = Greetings;
     in.m_background = darkBlue;
     clearFrame();
-    if (!GetParam().soundtrackEnded)
+    if (GetParam().soundtrackEnded)
+        ASSERT_NO_FATAL_FAILURE(endSoundtrack());
+    else
         pinMusic(32.f);
 
     in.render();

@@ -6,6 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
 
 namespace
 {
@@ -72,4 +76,47 @@ TEST_F(MediaFailure, EmbeddedMediaDecodeAndTheShowIsReadyToRun)
     EXPECT_EQ(m_intro.m_musicBuffer.getSampleCount(), 1452976u * 2);
     EXPECT_EQ(m_intro.m_jingleBuffer.getSampleCount(), 877669u * 2);
     EXPECT_FALSE(m_intro.m_font.getInfo().family.empty());
+}
+
+namespace
+{
+// The width and height at the head of the window's _NET_WM_ICON, or nothing when it has no icon.
+std::vector<unsigned long> iconHeader(const sf::Window& window)
+{
+    Display* display = XOpenDisplay(nullptr);
+    std::vector<unsigned long> header;
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display, window.getSystemHandle(), XInternAtom(display, "_NET_WM_ICON", False), 0, 2, False,
+                           XA_CARDINAL, &type, &format, &count, &after, &data) == Success &&
+        data != nullptr)
+    {
+        const unsigned long* values = reinterpret_cast<const unsigned long*>(data);
+        header.assign(values, values + count);
+        XFree(data);
+    }
+    XCloseDisplay(display);
+    return header;
+}
+} // namespace
+
+TEST_F(MediaFailure, TheWindowTakesTheIconOnlyWhenItDecodes)
+{
+    for (bool broken : {false, true})
+    {
+        media::Pack pack = media::embedded();
+        if (broken)
+            pack.icon = {brokenFlac, sizeof(brokenFlac)};
+        media::assets() = pack;
+        Intro intro;
+        intro.setTitle("icon test");
+        intro.createWindow(false);
+        ASSERT_TRUE(intro.m_window.isOpen());
+        const std::vector<unsigned long> expected =
+            broken ? std::vector<unsigned long>{} : std::vector<unsigned long>{512, 512};
+        EXPECT_EQ(iconHeader(intro.m_window), expected) << (broken ? "undecodable icon" : "embedded icon");
+    }
 }

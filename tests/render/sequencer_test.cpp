@@ -131,14 +131,64 @@ TEST_F(SequencerTest, StalledLoopStepsOneStatePerFrame)
     }
 }
 
-TEST_F(SequencerTest, InvitationFollowsTheEndOfTheSoundtrack)
+TEST_F(SequencerTest, PausedNearItsEndTheSoundtrackHasNotFinished)
 {
-    // Paused near its end, the soundtrack still counts as playing.
     pinMusic(32.9f);
     EXPECT_EQ(renderFrom(Greetings), Greetings);
+}
+
+// A held-up frame loop lets a track play out before its next mark is seen; the library then reads offset 0 and
+// "stopped". The show must still reach the invitation, one state per frame, without restarting anything.
+using PlayedOut = SequencerTest;
+class PlayedOutInState : public SequencerTest, public ::testing::WithParamInterface<int>
+{
+};
+
+TEST_P(PlayedOutInState, SoundtrackEndedDuringAStallStillReachesTheInvitation)
+{
+    ASSERT_NO_FATAL_FAILURE(endSoundtrack());
+    EXPECT_EQ(timeline().musicOffset(), intro().m_musicBuffer.getDuration());
+
+    intro().m_state = GetParam();
+    for (int expected = GetParam() + 1; expected <= Invitation; ++expected)
+    {
+        intro().render();
+        EXPECT_EQ(intro().m_state, expected);
+    }
+    intro().render();
+    EXPECT_EQ(intro().m_state, Invitation);
+    EXPECT_EQ(intro().m_music.getStatus(), sf::SoundSource::Stopped) << "the finished soundtrack was restarted";
+}
+
+// Every state that waits on a mark of the soundtrack.
+INSTANTIATE_TEST_SUITE_P(WaitingStates, PlayedOutInState,
+                         ::testing::Values(int(Refusals), int(Title), int(Scroller), int(RasterBars), int(Greetings)));
+
+TEST_F(PlayedOut, JingleEndedDuringAStallStillHandsOver)
+{
+    timeline().startJingle();
+    ASSERT_NO_FATAL_FAILURE(playOut(intro().m_jingle));
+    EXPECT_EQ(timeline().jingleOffset(), intro().m_jingleBuffer.getDuration());
+
+    EXPECT_EQ(renderFrom(Question), Refusals);
+    EXPECT_EQ(intro().m_music.getStatus(), sf::SoundSource::Playing);
+    EXPECT_EQ(intro().m_jingle.getStatus(), sf::SoundSource::Stopped) << "the finished jingle was restarted";
+}
+
+TEST_F(SequencerTest, StoppedOrNeverStartedTracksAreNotTakenForFinished)
+{
+    // Stopped by the hand-over, the jingle reads 0 as before, not its length.
+    timeline().startJingle();
+    timeline().handOver();
+    EXPECT_EQ(timeline().jingleOffset(), sf::Time::Zero);
+
+    // A soundtrack the timeline did not start reads as the library has it, even when stopped.
+    SetUp();
+    pinMusic(20.f);
     intro().m_music.stop();
-    EXPECT_EQ(renderFrom(Greetings), Invitation);
-    EXPECT_EQ(renderFrom(Invitation), Invitation);
+    EXPECT_EQ(timeline().musicOffset(), sf::Time::Zero);
+    EXPECT_FALSE(timeline().musicFinished());
+    EXPECT_EQ(renderFrom(Greetings), Greetings);
 }
 
 TEST_F(SequencerTest, QuestionStillRunsInTheFrameThatLeavesTheRefusals)
