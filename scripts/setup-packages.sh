@@ -5,7 +5,7 @@ set -eu
 run_packages="build-essential cmake pkg-config libsfml-dev libopenal-dev libgtk-3-dev libgl1-mesa-dri fonts-dejavu-core"
 test_packages="$run_packages googletest libgtest-dev libfreetype-dev python3 xvfb xauth xdotool openbox imagemagick
   x11-utils faketime mingw-w64 wine wine64 acme libsidplayfp-dev libflac++-dev python3-fonttools fonts-go procps
-  dpkg-dev file lintian desktop-file-utils appstream man-db"
+  dpkg-dev file lintian desktop-file-utils appstream man-db weston"
 # Making the .deb files: dpkg-shlibdeps (dpkg-dev) and file, which CPack uses to find the binaries.
 package_packages="$run_packages dpkg-dev file"
 

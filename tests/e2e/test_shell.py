@@ -232,8 +232,7 @@ class Failures(unittest.TestCase):
                     run.close()
 
     def test_a_wayland_display_without_x_gives_one_line_not_a_crash(self):
-        if not shutil.which("weston"):
-            self.skipTest("weston is not installed")
+        self.assertIsNotNone(shutil.which("weston"), "weston is missing: scripts/setup-packages.sh test installs it")
         runtime = tempfile.mkdtemp(prefix="vimbra-wayland-")
         self.addCleanup(shutil.rmtree, runtime, True)
         os.chmod(runtime, 0o700)
