@@ -77,18 +77,29 @@ int fail(const std::string& message)
     return 1;
 }
 
-// SFML's GLX contexts need an X server; without one it aborts the process, so ask first.
-bool displayAvailable()
+// SFML's GLX contexts need an X server, and without one it aborts the process, so ask first. The connection
+// stays open for the run: a server without -noreset resets when its last client leaves, and would refuse SFML's.
+class DisplayHold
 {
-    const char* name = std::getenv("DISPLAY");
-    if (!name || !*name)
-        return false;
-    Display* display = XOpenDisplay(nullptr);
-    if (!display)
-        return false;
-    XCloseDisplay(display);
-    return true;
-}
+  public:
+    DisplayHold()
+    {
+        const char* name = std::getenv("DISPLAY");
+        if (name && *name)
+            m_display = XOpenDisplay(nullptr);
+    }
+    ~DisplayHold()
+    {
+        if (m_display)
+            XCloseDisplay(m_display);
+    }
+    DisplayHold(const DisplayHold&) = delete;
+    DisplayHold& operator=(const DisplayHold&) = delete;
+    bool available() const { return m_display != nullptr; }
+
+  private:
+    Display* m_display = nullptr;
+};
 
 bool prepareStillsDir(const std::string& dir, std::string& error)
 {
@@ -373,7 +384,8 @@ int capture::runCapture(const Options& options)
     std::string error;
     if (!options.stillsDir.empty() && !prepareStillsDir(options.stillsDir, error))
         return fail(error);
-    if (!displayAvailable())
+    const DisplayHold display;
+    if (!display.available())
         return fail("needs an X display for OpenGL; where there is none, run it under xvfb-run -a");
 
     // Capture plays nothing: OpenAL's silent output, unless the user has chosen one.
