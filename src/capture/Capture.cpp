@@ -5,6 +5,7 @@
 #include "capture/CaptureTimeline.hpp"
 #include "capture/Progress.hpp"
 #include "capture/VideoWriter.hpp"
+#include "media/Assets.hpp"
 #include "platform/Report.hpp"
 #include "scenes/Marks.hpp"
 
@@ -154,10 +155,31 @@ double secondsSince(std::chrono::steady_clock::time_point start)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// Show frames until the invitation has been held, estimated from the tracks for the progress bar only.
-std::int64_t estimatedShowFrames(const Intro& intro, std::int64_t holdFrames)
+// A track's samples, decoded here rather than taken from the intro's sound buffers: without an audio device a
+// buffer cannot even say its own rate, and a capture must not need one.
+struct Track
 {
-    const double music = intro.m_musicBuffer.getDuration().asSeconds();
+    std::vector<sf::Int16> samples;
+    unsigned int channels = 0;
+    unsigned int rate = 0;
+    std::int64_t frames() const { return channels ? static_cast<std::int64_t>(samples.size() / channels) : 0; }
+};
+
+bool decodeTrack(const media::Blob& blob, Track& track)
+{
+    sf::InputSoundFile file;
+    if (!file.openFromMemory(blob.data, blob.size))
+        return false;
+    track.channels = file.getChannelCount();
+    track.rate = file.getSampleRate();
+    track.samples.resize(static_cast<std::size_t>(file.getSampleCount()));
+    return file.read(track.samples.data(), track.samples.size()) == track.samples.size();
+}
+
+// Show frames until the invitation has been held, estimated from the tracks for the progress bar only.
+std::int64_t estimatedShowFrames(const Track& soundtrack, std::int64_t holdFrames)
+{
+    const double music = static_cast<double>(soundtrack.frames()) / soundtrack.rate;
     return static_cast<std::int64_t>((static_cast<double>(marks::handOver) + music) * capture::showRate) + 2 +
            holdFrames;
 }
@@ -182,6 +204,8 @@ class Run
     sf::RenderTexture m_texture;
     capture::VideoWriter m_writer;
     std::vector<std::uint8_t> m_pixels;
+    Track m_jingle;
+    Track m_music;
     std::vector<sf::Int16> m_sound;
     std::array<bool, stillRules.size()> m_stillTaken{};
     double m_renderSeconds = 0.0;
@@ -200,22 +224,21 @@ bool Run::setUp(std::string& error)
     {
         QuietStderr quiet;
         m_intro = std::make_unique<Intro>();
-        m_intro->loadSoundtrack();
-        m_intro->loadJingleAndFont();
     }
-    if (m_intro->m_state == Stopped)
+    const media::Pack& assets = media::assets();
+    if (!decodeTrack(assets.jingle, m_jingle) || !decodeTrack(assets.soundtrack, m_music))
     {
         error = "cannot decode the embedded media";
         return false;
     }
-    const sf::SoundBuffer& jingle = m_intro->m_jingleBuffer;
-    const sf::SoundBuffer& music = m_intro->m_musicBuffer;
-    if (jingle.getSampleRate() != capture::sampleRate || music.getSampleRate() != capture::sampleRate ||
-        jingle.getChannelCount() != capture::channels || music.getChannelCount() != capture::channels)
-    {
-        error = "the embedded tracks are not 44100 Hz stereo";
-        return false;
-    }
+    for (const Track* track : {&m_jingle, &m_music})
+        if (track->rate != capture::sampleRate || track->channels != capture::channels)
+        {
+            error = "the embedded tracks are not 44100 Hz stereo";
+            return false;
+        }
+    // As the intro's loading step: a font that fails leaves the show without text, not without a video.
+    m_intro->m_font.loadFromMemory(assets.font.data, assets.font.size);
     if (!m_texture.create(static_cast<unsigned>(m_options.width), static_cast<unsigned>(m_options.height)))
     {
         error = "cannot make a " + std::to_string(m_options.width) + "x" + std::to_string(m_options.height) +
@@ -223,8 +246,7 @@ bool Run::setUp(std::string& error)
         return false;
     }
     const auto start = m_options.atGiven ? m_options.at : std::chrono::system_clock::now();
-    m_timeline = std::make_unique<capture::CaptureTimeline>(
-        music.getSampleRate(), static_cast<std::int64_t>(music.getSampleCount() / music.getChannelCount()), start);
+    m_timeline = std::make_unique<capture::CaptureTimeline>(capture::sampleRate, m_music.frames(), start);
 
     // The window's letterbox at the video's size; the scenes draw into the texture on the frame clock.
     sf::View view;
@@ -239,20 +261,17 @@ bool Run::setUp(std::string& error)
 
 void Run::mixSound(std::int64_t from, std::int64_t to)
 {
-    const sf::SoundBuffer& jingle = m_intro->m_jingleBuffer;
-    const sf::SoundBuffer& music = m_intro->m_musicBuffer;
     const std::int64_t channels = capture::channels;
-    const std::int64_t jingleFrames = static_cast<std::int64_t>(jingle.getSampleCount()) / channels;
     m_sound.assign(static_cast<std::size_t>((to - from) * channels), 0);
     for (std::int64_t s = from; s < to; ++s)
     {
         const sf::Int16* source = nullptr;
         const std::int64_t j = m_timeline->jingleSampleAt(s);
         const std::int64_t m = m_timeline->musicSampleAt(s);
-        if (j >= 0 && j < jingleFrames)
-            source = jingle.getSamples() + j * channels;
+        if (j >= 0 && j < m_jingle.frames())
+            source = m_jingle.samples.data() + j * channels;
         else if (m >= 0)
-            source = music.getSamples() + m * channels;
+            source = m_music.samples.data() + m * channels;
         if (source)
             std::copy(source, source + channels, m_sound.begin() + (s - from) * channels);
     }
@@ -335,7 +354,7 @@ int Run::go()
 
     const std::int64_t step = capture::showRate / m_options.fps;
     const std::int64_t holdFrames = std::llround(m_options.holdSeconds * capture::showRate);
-    std::int64_t showFrames = estimatedShowFrames(*m_intro, holdFrames);
+    std::int64_t showFrames = estimatedShowFrames(m_music, holdFrames);
     std::int64_t invitationFrame = -1;
     capture::Progress progress(m_options.fps);
     m_texture.clear(sf::Color::Black);
