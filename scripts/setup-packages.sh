@@ -2,9 +2,11 @@
 # Installs the Debian packages a task needs, only those that are missing: run | test | sanitize
 set -eu
 
-run_packages="build-essential cmake pkg-config libsfml-dev libgtk-3-dev libgl1-mesa-dri fonts-dejavu-core"
+run_packages="build-essential cmake pkg-config libsfml-dev libgtk-3-dev libgl1-mesa-dri fonts-dejavu-core
+  libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev"
 test_packages="$run_packages googletest libgtest-dev libfreetype-dev python3 xvfb xauth xdotool openbox imagemagick
-  x11-utils faketime mingw-w64 acme libsidplayfp-dev libflac++-dev python3-fonttools fonts-go procps"
+  x11-utils faketime mingw-w64 acme libsidplayfp-dev libflac++-dev python3-fonttools fonts-go procps
+  ffmpeg nlohmann-json3-dev"
 
 case "${1:-}" in
   run) wanted=$run_packages ;;

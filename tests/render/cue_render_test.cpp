@@ -72,7 +72,9 @@ TEST_F(CueRenderTest, EveryCueOfTheSharedTableShowsOnAPinnedClock)
             const int n = countWhere(frame, check["box"], check["test"]);
             EXPECT_GE(n, check["min"].get<int>()) << check.dump();
             if (!check["max"].is_null())
+            {
                 EXPECT_LE(n, check["max"].get<int>()) << check.dump();
+            }
         }
     }
 }
