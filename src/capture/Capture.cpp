@@ -3,6 +3,7 @@
 
 #include "app/Intro.hpp"
 #include "capture/CaptureTimeline.hpp"
+#include "capture/EncodeQueue.hpp"
 #include "capture/Progress.hpp"
 #include "capture/VideoWriter.hpp"
 #include "media/Assets.hpp"
@@ -193,8 +194,8 @@ class Run
   private:
     bool setUp(std::string& error);
     bool frame(std::int64_t n, std::string& error);
-    void readBack();
-    void mixSound(std::int64_t from, std::int64_t to);
+    void readBack(std::vector<std::uint8_t>& pixels);
+    void mixSound(std::int64_t from, std::int64_t to, std::vector<sf::Int16>& sound);
     bool saveStill(const StillRule& rule, std::string& error);
     int abandon(const std::string& message, int status);
 
@@ -203,10 +204,9 @@ class Run
     std::unique_ptr<capture::CaptureTimeline> m_timeline;
     sf::RenderTexture m_texture;
     capture::VideoWriter m_writer;
-    std::vector<std::uint8_t> m_pixels;
+    std::unique_ptr<capture::EncodeQueue> m_queue;
     Track m_jingle;
     Track m_music;
-    std::vector<sf::Int16> m_sound;
     std::array<bool, stillRules.size()> m_stillTaken{};
     double m_renderSeconds = 0.0;
     double m_readBackSeconds = 0.0;
@@ -214,6 +214,7 @@ class Run
 
 int Run::abandon(const std::string& message, int status)
 {
+    m_queue.reset();
     m_writer.abandon();
     platform::reportFailure("%s", message.c_str());
     return status;
@@ -255,14 +256,14 @@ bool Run::setUp(std::string& error)
     m_intro->m_view = Application::letterboxView(view, m_options.width, m_options.height);
     m_intro->m_target = &m_texture;
     m_intro->m_timeline = m_timeline.get();
-    m_pixels.resize(static_cast<std::size_t>(m_options.width) * static_cast<std::size_t>(m_options.height) * 4);
+    m_queue = std::make_unique<capture::EncodeQueue>(m_writer, m_options.width, m_options.height);
     return true;
 }
 
-void Run::mixSound(std::int64_t from, std::int64_t to)
+void Run::mixSound(std::int64_t from, std::int64_t to, std::vector<sf::Int16>& sound)
 {
     const std::int64_t channels = capture::channels;
-    m_sound.assign(static_cast<std::size_t>((to - from) * channels), 0);
+    sound.assign(static_cast<std::size_t>((to - from) * channels), 0);
     for (std::int64_t s = from; s < to; ++s)
     {
         const sf::Int16* source = nullptr;
@@ -273,7 +274,7 @@ void Run::mixSound(std::int64_t from, std::int64_t to)
         else if (m >= 0)
             source = m_music.samples.data() + m * channels;
         if (source)
-            std::copy(source, source + channels, m_sound.begin() + (s - from) * channels);
+            std::copy(source, source + channels, sound.begin() + (s - from) * channels);
     }
 }
 
@@ -288,12 +289,13 @@ bool Run::saveStill(const StillRule& rule, std::string& error)
     return true;
 }
 
-void Run::readBack()
+void Run::readBack(std::vector<std::uint8_t>& pixels)
 {
+    pixels.resize(static_cast<std::size_t>(m_options.width) * static_cast<std::size_t>(m_options.height) * 4);
     const auto start = std::chrono::steady_clock::now();
     m_texture.setActive(true);
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
-    glReadPixels(0, 0, m_options.width, m_options.height, GL_RGBA, GL_UNSIGNED_BYTE, m_pixels.data());
+    glReadPixels(0, 0, m_options.width, m_options.height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
     m_readBackSeconds += secondsSince(start);
 }
 
@@ -315,15 +317,10 @@ bool Run::frame(std::int64_t n, std::string& error)
     glFinish();
     m_renderSeconds += secondsSince(start);
 
-    if (n % (capture::showRate / m_options.fps) == 0)
-    {
-        readBack();
-        // OpenGL hands the rows bottom-up: start at the last one and walk upwards.
-        const int stride = m_options.width * 4;
-        const std::uint8_t* top = m_pixels.data() + static_cast<std::size_t>(m_options.height - 1) * stride;
-        if (!m_writer.writePicture(top, -stride, error))
-            return false;
-    }
+    capture::EncodeJob job = m_queue->take();
+    job.picture = n % (capture::showRate / m_options.fps) == 0;
+    if (job.picture)
+        readBack(job.pixels);
     if (still >= 0)
     {
         m_stillTaken[static_cast<std::size_t>(still)] = true;
@@ -332,10 +329,9 @@ bool Run::frame(std::int64_t n, std::string& error)
     }
 
     // This frame's 1/60 s of sound, known once its render may have handed over.
-    const std::int64_t from = capture::samplesAtFrame(n, capture::sampleRate);
-    const std::int64_t to = capture::samplesAtFrame(n + 1, capture::sampleRate);
-    mixSound(from, to);
-    if (!m_writer.writeSound(m_sound.data(), static_cast<int>(to - from), error))
+    mixSound(capture::samplesAtFrame(n, capture::sampleRate), capture::samplesAtFrame(n + 1, capture::sampleRate),
+             job.sound);
+    if (!m_queue->submit(std::move(job), error))
         return false;
 
     m_texture.clear(intro.m_background);
@@ -381,7 +377,7 @@ int Run::go()
         }
         progress.update(rendered / step, (showFrames + step - 1) / step);
     }
-    const bool finished = m_writer.finish(error);
+    const bool finished = m_queue->drain(error) && m_writer.finish(error);
     progress.end();
     if (!finished)
         return abandon(error, 1);

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 struct AVFormatContext;
 struct AVCodecContext;
@@ -62,7 +63,9 @@ class VideoWriter
     AVFrame* m_picture = nullptr;
     AVFrame* m_sound = nullptr;
     AVPacket* m_packet = nullptr;
+    SwsContext* m_pack = nullptr;
     SwsContext* m_scale = nullptr;
+    std::vector<std::uint8_t> m_packed;
     SwrContext* m_resample = nullptr;
     AVAudioFifo* m_fifo = nullptr;
     Container m_container = Container::Mp4;
