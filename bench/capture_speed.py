@@ -1,7 +1,9 @@
 """Capture speed against real time at three sizes, with where the time goes: render, read-back, conversion, encoding.
 
 Runs the built vimbra-capture on the whole show (--hold 0: 36.97 s of video) into an .mp4 at each size and reads
-its closing line. Needs a display (scripts/run-bench.sh starts one)."""
+its closing line. The stages are wall time per frame in the thread that runs them: render and read-back in the
+frame loop, conversion and encoding on the encoding thread at the same time, so they add up to more than the whole.
+Needs a display (scripts/run-bench.sh starts one)."""
 
 import os
 import re
@@ -26,8 +28,7 @@ def measure(size, folder):
     os.remove(out)
     per_frame = lambda seconds: 1000.0 * seconds / frames
     return [size, "%.2fx" % speed, "%.1f" % wall, "%.2f" % per_frame(render), "%.2f" % per_frame(read_back),
-            "%.2f" % per_frame(conversion), "%.2f" % per_frame(encoding),
-            "%.2f" % per_frame(wall - render - read_back - conversion - encoding), "%.1f" % megabytes]
+            "%.2f" % per_frame(conversion), "%.2f" % per_frame(encoding), "%.1f" % megabytes]
 
 
 def main():
@@ -36,9 +37,8 @@ def main():
         for size in SIZES:
             rows.append(measure(size, folder))
             print("  measured %s" % size, file=sys.stderr)
-    print("| size | speed (video s per s) | wall s | render ms/frame | read-back | conversion | encoding | other |"
-          " file MB |")
-    print("|---|---|---|---|---|---|---|---|---|")
+    print("| size | speed against real time | wall s | render ms/frame | read-back | conversion | encoding | file MB |")
+    print("|---|---|---|---|---|---|---|---|")
     for row in rows:
         print("| " + " | ".join(row) + " |")
 

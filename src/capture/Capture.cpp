@@ -345,6 +345,8 @@ int Run::go()
     if (!m_writer.open(m_options.output, m_options.container, m_options.width, m_options.height, m_options.fps,
                        static_cast<int>(capture::sampleRate), static_cast<int>(capture::channels), error))
         return abandon(error, 1);
+    if (!m_options.stillsDir.empty() && !prepareStillsDir(m_options.stillsDir, error))
+        return abandon(error, 1);
     if (!setUp(error))
         return abandon(error, 1);
 
@@ -396,9 +398,6 @@ int Run::go()
 
 int capture::runCapture(const Options& options)
 {
-    std::string error;
-    if (!options.stillsDir.empty() && !prepareStillsDir(options.stillsDir, error))
-        return fail(error);
     const DisplayHold display;
     if (!display.available())
         return fail("needs an X display for OpenGL; where there is none, run it under xvfb-run -a");
