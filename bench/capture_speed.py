@@ -11,7 +11,7 @@ import subprocess
 import sys
 import tempfile
 
-EXE = os.environ.get("VIMBRA_CAPTURE_EXE", "build/src/capture/vimbra-capture")
+EXE = os.environ.get("VIMBRA_CAPTURE_EXE", "build/src/vimbra-capture")
 SIZES = ["1280x720", "1920x1080", "3840x2160"]
 SUMMARY = re.compile(r"(\d+) frames, ([\d.]+) s of video in ([\d.]+) s, ([\d.]+)x real time \(render ([\d.]+) s, "
                      r"read-back ([\d.]+) s, conversion ([\d.]+) s, encoding ([\d.]+) s\)")

@@ -17,8 +17,8 @@ ALSOFT_DRIVERS=null "$build/bench/vimbra_bench" "$here/bench/frame-cost.svg"
 echo
 echo "== peak resident memory of a full run"
 VIMBRA_EXE="$build/src/vimbra-invitation" python3 "$here/bench/peak_memory.py"
-if [ -x "$build/src/capture/vimbra-capture" ]; then
+if [ -x "$build/src/vimbra-capture" ]; then
   echo
   echo "== capture speed against real time (the whole show, --hold 0)"
-  VIMBRA_CAPTURE_EXE="$build/src/capture/vimbra-capture" python3 "$here/bench/capture_speed.py"
+  VIMBRA_CAPTURE_EXE="$build/src/vimbra-capture" python3 "$here/bench/capture_speed.py"
 fi
