@@ -188,7 +188,7 @@ def first_frame_where(summary, column, test=bool):
 
 
 def setUpModule():
-    global BIG, SMALL, SCHEDULE, MUSIC_SAMPLES, JINGLE_PCM, MUSIC_PCM, CUES
+    global BIG, SMALL, SMALL_STDERR, SCHEDULE, MUSIC_SAMPLES, JINGLE_PCM, MUSIC_PCM, CUES
     os.makedirs(WORK, exist_ok=True)
     JINGLE_PCM = decode_pcm(os.path.join(ASSETS, "jingle.flac"))
     MUSIC_PCM = decode_pcm(os.path.join(ASSETS, "soundtrack.flac"))
@@ -206,7 +206,6 @@ def setUpModule():
     # No audio device at all: OpenAL's ALSA output on a machine without a sound card.
     SMALL = os.path.join(WORK, "small.mp4")
     env = dict(os.environ, ALSOFT_DRIVERS="alsa")
-    global SMALL_STDERR
     SMALL_STDERR = run_capture(["--size", "320x240", "--fps", "30", "--hold", str(SMALL_HOLD), "--at", SMALL_AT,
                                 SMALL], env=env).stderr
 
