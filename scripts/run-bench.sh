@@ -21,3 +21,8 @@ echo
 echo "== what a viewer meets: start-up, frame pacing, the exit without audio"
 VIMBRA_EXE="$build/src/vimbra-invitation" VIMBRA_PROBE="$build/bench/libvimbra_present_probe.so" \
   python3 "$here/bench/viewer_bench.py"
+if [ -x "$build/src/vimbra-capture" ]; then
+  echo
+  echo "== capture speed against real time (the whole show, --hold 0)"
+  VIMBRA_CAPTURE_EXE="$build/src/vimbra-capture" python3 "$here/bench/capture_speed.py"
+fi

@@ -1,5 +1,6 @@
 """The whole show, end to end: the built intro in a window, screenshots at cue times, the audio it really played."""
 
+import json
 import os
 import subprocess
 import time
@@ -48,24 +49,16 @@ def beats(b):
     return HAND_OFF + b * BEAT
 
 
-# (name, seconds after the first frame, checks as (box, predicate, minimum lit, maximum lit))
-CUES = [
-    ("jingle 0.5 s: 'Imb'", 0.5, [((100, 200, 60, 40), lit, 30, None), ((162, 195, 100, 50), lit, 0, 0)]),
-    ("jingle 2.0 s: 'Imbra?' and 'Ja.'", 2.0,
-     [((100, 200, 120, 40), lit, 80, None), ((630, 260, 60, 40), lit, 20, None)]),
-    ("beat 2: 'Nei'", beats(2.3), [((100, 300, 60, 40), lit, 30, None), ((162, 300, 40, 40), lit, 0, 0)]),
-    ("beat 6: 'Nop' a line lower", beats(6.2),
-     [((100, 320, 60, 40), lit, 30, None), ((100, 250, 200, 50), lit, 0, 0)]),
-    ("beat 18: three white title letters", beats(18.4),
-     [((100, 400, 60, 40), white, 20, None), ((100, 400, 60, 40), coloured, 0, 0)]),
-    ("beat 26: the title in rainbow colours", beats(26.4),
-     [((100, 400, 120, 40), coloured, 40, None), ((100, 400, 120, 40), white, 0, 0)]),
-    ("beat 36: title and date line", beats(36.3),
-     [((100, 400, 120, 40), coloured, 40, None), ((250, 400, 160, 40), coloured, 40, None)]),
-    ("beat 49: the scroller's wave", beats(49.3),
-     [((0, 460, 800, 80), coloured, 100, None), ((0, 565, 800, 35), lit, 0, 0)]),
-    ("beat 52.5: raster bars", beats(52.6), [((780, 50, 20, 310), coloured, 60, None)]),
-]
+def load_cues():
+    """The shared cue table, as (name, seconds after the first frame, checks as (box, predicate, min, max))."""
+    with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "cues.json")) as f:
+        table = json.load(f)["cues"]
+    tests = {"lit": lit, "white": white, "coloured": coloured}
+    return [(cue["name"], cue["at"] if cue["clock"] == "jingle" else beats(cue["at"]),
+             [(tuple(c["box"]), tests[c["test"]], c["min"], c["max"]) for c in cue["checks"]]) for cue in table]
+
+
+CUES = load_cues()
 
 
 class FullShow(unittest.TestCase):
@@ -93,12 +86,10 @@ class FullShow(unittest.TestCase):
                     if n < low or (high is not None and n > high):
                         failures.append("%s: %d pixels %s in %s" % (name, n, predicate.__name__, box))
 
-            # Greetings: dark blue everywhere, white text where the block stands.
+            # Greetings (the table's last cue): dark blue everywhere.
             self.sleep_until(start + beats(54.3))
             shot, _ = screen.grab()
             self.expect_background(screen, shot, DARK_BLUE, failures, "greetings")
-            if screen.count(shot, (50, 200, 560, 200), white) < 200:
-                failures.append("greetings: no text where the block stands")
 
             # The invitation screen after the soundtrack's end, and it stays.
             self.sleep_until(start + HAND_OFF + 33.0 + 1.5)

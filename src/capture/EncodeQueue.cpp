@@ -1,0 +1,92 @@
+// A short queue between the frame loop and the encoders: a few frames deep, so memory stays bounded.
+#include "capture/EncodeQueue.hpp"
+
+namespace
+{
+// Frames waiting at most; the renderer waits when the encoders fall this far behind.
+constexpr std::size_t depth = 3;
+} // namespace
+
+capture::EncodeQueue::EncodeQueue(VideoWriter& writer, int width, int height)
+    : m_writer(writer), m_width(width), m_height(height), m_thread([this] { work(); })
+{
+}
+
+capture::EncodeQueue::~EncodeQueue()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_closing = true;
+        m_pending.clear();
+    }
+    m_changed.notify_all();
+    m_thread.join();
+}
+
+capture::EncodeJob capture::EncodeQueue::take()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_free.empty())
+        return EncodeJob();
+    EncodeJob job = std::move(m_free.back());
+    m_free.pop_back();
+    return job;
+}
+
+bool capture::EncodeQueue::submit(EncodeJob job, std::string& error)
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_changed.wait(lock, [this] { return m_pending.size() < depth || !m_error.empty(); });
+    if (!m_error.empty())
+    {
+        error = m_error;
+        return false;
+    }
+    m_pending.push_back(std::move(job));
+    m_changed.notify_all();
+    return true;
+}
+
+bool capture::EncodeQueue::drain(std::string& error)
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_changed.wait(lock, [this] { return (m_pending.empty() && !m_busy) || !m_error.empty(); });
+    error = m_error;
+    return m_error.empty();
+}
+
+void capture::EncodeQueue::work()
+{
+    const int stride = m_width * 4;
+    for (;;)
+    {
+        EncodeJob job;
+        {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            m_changed.wait(lock, [this] { return !m_pending.empty() || m_closing; });
+            if (m_closing)
+                return;
+            job = std::move(m_pending.front());
+            m_pending.pop_front();
+            m_busy = true;
+        }
+        std::string error;
+        bool written = true;
+        if (job.picture)
+        {
+            // OpenGL hands the rows bottom-up: start at the last one and walk upwards.
+            const std::uint8_t* top = job.pixels.data() + static_cast<std::size_t>(m_height - 1) * stride;
+            written = m_writer.writePicture(top, -stride, error);
+        }
+        if (written)
+            written = m_writer.writeSound(job.sound.data(), static_cast<int>(job.sound.size() / channels), error);
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_busy = false;
+            if (!written && m_error.empty())
+                m_error = error;
+            m_free.push_back(std::move(job));
+        }
+        m_changed.notify_all();
+    }
+}

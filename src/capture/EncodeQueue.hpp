@@ -1,0 +1,56 @@
+// Encoding on a thread of its own, so the next frame renders while the last one is converted and encoded.
+#pragma once
+
+#include "capture/VideoWriter.hpp"
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace capture
+{
+
+// One frame's work: its picture (bottom-up RGBA rows, unless the video skips this frame) and its sound.
+struct EncodeJob
+{
+    bool picture = false;
+    std::vector<std::uint8_t> pixels;
+    std::vector<std::int16_t> sound;
+};
+
+class EncodeQueue
+{
+  public:
+    EncodeQueue(VideoWriter& writer, int width, int height);
+    EncodeQueue(const EncodeQueue&) = delete;
+    EncodeQueue& operator=(const EncodeQueue&) = delete;
+    ~EncodeQueue();
+
+    // A job to fill: its buffers come back from earlier frames, so the loop allocates nothing.
+    EncodeJob take();
+    // Hands a filled job over; false once the writer has failed, with its reason.
+    bool submit(EncodeJob job, std::string& error);
+    // Waits until every job is written; false with the writer's reason if one failed.
+    bool drain(std::string& error);
+
+  private:
+    void work();
+
+    VideoWriter& m_writer;
+    int m_width;
+    int m_height;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::deque<EncodeJob> m_pending;
+    std::vector<EncodeJob> m_free;
+    bool m_busy = false;
+    bool m_closing = false;
+    std::string m_error;
+    std::thread m_thread;
+};
+
+} // namespace capture

@@ -1,0 +1,266 @@
+// Reading the capture's command line; every refusal is one line that names the culprit.
+#include "capture/Options.hpp"
+
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+namespace
+{
+// Sizes beyond this are no video a player plays, and no render texture a small GPU makes.
+constexpr int largestSide = 8192;
+constexpr int smallestSide = 16;
+constexpr double longestHold = 24.0 * 3600.0;
+
+bool parseInt(const std::string& text, int& value)
+{
+    if (text.empty() || text.size() > 9)
+        return false;
+    for (char c : text)
+        if (!std::isdigit(static_cast<unsigned char>(c)))
+            return false;
+    value = std::atoi(text.c_str());
+    return true;
+}
+
+bool parseSize(const std::string& text, int& width, int& height)
+{
+    const std::string::size_type x = text.find('x');
+    return x != std::string::npos && parseInt(text.substr(0, x), width) && parseInt(text.substr(x + 1), height);
+}
+
+bool parseSeconds(const std::string& text, double& seconds)
+{
+    if (text.empty() || !(std::isdigit(static_cast<unsigned char>(text[0])) || text[0] == '.'))
+        return false;
+    char* end = nullptr;
+    seconds = std::strtod(text.c_str(), &end);
+    return *end == '\0' && std::isfinite(seconds);
+}
+
+bool endsWith(const std::string& text, const char* suffix)
+{
+    const std::size_t n = std::strlen(suffix);
+    if (text.size() < n)
+        return false;
+    for (std::size_t i = 0; i < n; ++i)
+        if (std::tolower(static_cast<unsigned char>(text[text.size() - n + i])) != suffix[i])
+            return false;
+    return true;
+}
+
+// Days since 1970-01-01 of a proleptic Gregorian date (Howard Hinnant's civil calendar algorithm).
+std::int64_t daysFromCivil(std::int64_t y, unsigned m, unsigned d)
+{
+    y -= m <= 2;
+    const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
+    const unsigned yoe = static_cast<unsigned>(y - era * 400);
+    const unsigned doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
+    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
+}
+
+bool isLeap(int y)
+{
+    return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+}
+
+int daysInMonth(int y, int m)
+{
+    static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    return m == 2 && isLeap(y) ? 29 : days[m - 1];
+}
+
+// Reads exactly `count` digits at `pos`.
+bool digits(const std::string& s, std::size_t& pos, std::size_t count, int& value)
+{
+    if (pos + count > s.size())
+        return false;
+    value = 0;
+    for (std::size_t i = 0; i < count; ++i)
+    {
+        const char c = s[pos + i];
+        if (!std::isdigit(static_cast<unsigned char>(c)))
+            return false;
+        value = value * 10 + (c - '0');
+    }
+    pos += count;
+    return true;
+}
+
+bool expect(const std::string& s, std::size_t& pos, char c)
+{
+    if (pos < s.size() && s[pos] == c)
+    {
+        ++pos;
+        return true;
+    }
+    return false;
+}
+} // namespace
+
+bool capture::parseIsoTime(const std::string& s, std::chrono::system_clock::time_point& time)
+{
+    std::size_t pos = 0;
+    int year, month, day, hour, minute, second = 0;
+    if (!digits(s, pos, 4, year) || !expect(s, pos, '-') || !digits(s, pos, 2, month) || !expect(s, pos, '-') ||
+        !digits(s, pos, 2, day))
+        return false;
+    if (!(expect(s, pos, 'T') || expect(s, pos, 't') || expect(s, pos, ' ')))
+        return false;
+    if (!digits(s, pos, 2, hour) || !expect(s, pos, ':') || !digits(s, pos, 2, minute))
+        return false;
+    std::int64_t micros = 0;
+    if (expect(s, pos, ':'))
+    {
+        if (!digits(s, pos, 2, second))
+            return false;
+        if (expect(s, pos, '.') || expect(s, pos, ','))
+        {
+            std::int64_t scale = 100000;
+            const std::size_t first = pos;
+            while (pos < s.size() && std::isdigit(static_cast<unsigned char>(s[pos])))
+            {
+                micros += (s[pos] - '0') * scale;
+                scale /= 10;
+                ++pos;
+            }
+            if (pos == first)
+                return false;
+        }
+    }
+    if (month < 1 || month > 12 || day < 1 || day > daysInMonth(year, month) || hour > 23 || minute > 59 || second > 59)
+        return false;
+
+    // The zone is required: a capture must not depend on where it is made.
+    int offsetMinutes = 0;
+    if (expect(s, pos, 'Z') || expect(s, pos, 'z'))
+    {
+    }
+    else if (pos < s.size() && (s[pos] == '+' || s[pos] == '-'))
+    {
+        const int sign = s[pos++] == '-' ? -1 : 1;
+        int zh, zm;
+        if (!digits(s, pos, 2, zh))
+            return false;
+        expect(s, pos, ':');
+        if (!digits(s, pos, 2, zm) || zh > 23 || zm > 59)
+            return false;
+        offsetMinutes = sign * (zh * 60 + zm);
+    }
+    else
+        return false;
+    if (pos != s.size())
+        return false;
+
+    const std::int64_t seconds = daysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) * 86400 +
+                                 hour * 3600 + minute * 60 + second - offsetMinutes * 60;
+    time = std::chrono::system_clock::time_point(std::chrono::duration_cast<std::chrono::system_clock::duration>(
+        std::chrono::microseconds(seconds * 1000000 + micros)));
+    return true;
+}
+
+bool capture::parseOptions(int argc, char** argv, Options& options, bool& help, std::string& error)
+{
+    help = false;
+    bool haveOutput = false;
+    for (int i = 1; i < argc; ++i)
+    {
+        const std::string arg = argv[i];
+        if (arg == "--help" || arg == "-h")
+        {
+            help = true;
+            return true;
+        }
+        const bool takesValue =
+            arg == "--size" || arg == "--fps" || arg == "--at" || arg == "--hold" || arg == "--stills";
+        if (takesValue)
+        {
+            if (i + 1 >= argc)
+            {
+                error = arg + " needs a value";
+                return false;
+            }
+            const std::string value = argv[++i];
+            if (arg == "--size")
+            {
+                if (!parseSize(value, options.width, options.height))
+                {
+                    error = "--size takes WIDTHxHEIGHT, such as 1920x1080 (got \"" + value + "\")";
+                    return false;
+                }
+                if (options.width < smallestSide || options.height < smallestSide || options.width > largestSide ||
+                    options.height > largestSide || options.width % 2 != 0 || options.height % 2 != 0)
+                {
+                    error = "--size takes even sides from 16 to 8192 pixels (got " + value + ")";
+                    return false;
+                }
+            }
+            else if (arg == "--fps")
+            {
+                // The show steps at 60 Hz; a video can only sample whole frames of it.
+                if (!parseInt(value, options.fps) || options.fps < 1 || showRate % options.fps != 0)
+                {
+                    error = "--fps takes a divisor of 60, such as 60, 30 or 20 (got " + value + ")";
+                    return false;
+                }
+            }
+            else if (arg == "--at")
+            {
+                if (!parseIsoTime(value, options.at))
+                {
+                    error = "--at takes an ISO 8601 time with its zone, such as 2021-08-14T12:00:00+02:00 (got \"" +
+                            value + "\")";
+                    return false;
+                }
+                options.atGiven = true;
+            }
+            else if (arg == "--hold")
+            {
+                if (!parseSeconds(value, options.holdSeconds) || options.holdSeconds > longestHold)
+                {
+                    error = "--hold takes seconds from 0 to 86400 (got \"" + value + "\")";
+                    return false;
+                }
+            }
+            else
+            {
+                if (value.empty())
+                {
+                    error = "--stills needs a folder";
+                    return false;
+                }
+                options.stillsDir = value;
+            }
+            continue;
+        }
+        if (arg.size() > 1 && arg[0] == '-')
+        {
+            error = "unknown option " + arg;
+            return false;
+        }
+        if (haveOutput)
+        {
+            error = "one OUTPUT only (got \"" + options.output + "\" and \"" + arg + "\")";
+            return false;
+        }
+        options.output = arg;
+        haveOutput = true;
+    }
+    if (!haveOutput)
+    {
+        error = "no OUTPUT given: name a .mp4 or .mkv file";
+        return false;
+    }
+    if (endsWith(options.output, ".mp4"))
+        options.container = Container::Mp4;
+    else if (endsWith(options.output, ".mkv"))
+        options.container = Container::Mkv;
+    else
+    {
+        error = "OUTPUT must end in .mp4 or .mkv (got \"" + options.output + "\")";
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,177 @@
+// The capture's command line, its ISO times, its frame timeline and its progress bar.
+#include "capture/CaptureTimeline.hpp"
+#include "capture/Options.hpp"
+#include "capture/Progress.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace
+{
+using namespace capture;
+using std::chrono::system_clock;
+
+// A command line as argv.
+bool parse(std::vector<std::string> args, Options& options, std::string& error)
+{
+    args.insert(args.begin(), "vimbra-capture");
+    std::vector<char*> argv;
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    bool help = false;
+    return parseOptions(static_cast<int>(argv.size()), argv.data(), options, help, error);
+}
+
+std::int64_t unixSeconds(system_clock::time_point t)
+{
+    return std::chrono::duration_cast<std::chrono::seconds>(t.time_since_epoch()).count();
+}
+
+std::int64_t unixMicros(system_clock::time_point t)
+{
+    return std::chrono::duration_cast<std::chrono::microseconds>(t.time_since_epoch()).count();
+}
+
+TEST(CaptureOptions, DefaultsAndEveryOption)
+{
+    Options o;
+    std::string error;
+    ASSERT_TRUE(parse({"show.mp4"}, o, error)) << error;
+    EXPECT_EQ(o.width, 1280);
+    EXPECT_EQ(o.height, 720);
+    EXPECT_EQ(o.fps, 60);
+    EXPECT_FALSE(o.atGiven);
+    EXPECT_EQ(o.holdSeconds, 10.0);
+    EXPECT_EQ(o.container, Container::Mp4);
+
+    Options all;
+    ASSERT_TRUE(parse({"--size", "3840x2160", "--fps", "30", "--at", "2021-08-14T12:00:00Z", "--hold", "2.5",
+                       "--stills", "out/stills", "SHOW.MKV"},
+                      all, error))
+        << error;
+    EXPECT_EQ(all.width, 3840);
+    EXPECT_EQ(all.height, 2160);
+    EXPECT_EQ(all.fps, 30);
+    EXPECT_TRUE(all.atGiven);
+    EXPECT_EQ(unixSeconds(all.at), 1628942400);
+    EXPECT_EQ(all.holdSeconds, 2.5);
+    EXPECT_EQ(all.stillsDir, "out/stills");
+    EXPECT_EQ(all.container, Container::Mkv);
+}
+
+TEST(CaptureOptions, RefusalsNameWhatIsWrong)
+{
+    const struct
+    {
+        std::vector<std::string> args;
+        const char* says;
+    } cases[] = {
+        {{}, "no OUTPUT given"},
+        {{"show.avi"}, "OUTPUT must end in .mp4 or .mkv"},
+        {{"show"}, "OUTPUT must end in .mp4 or .mkv"},
+        {{"--fps", "25", "a.mp4"}, "--fps takes a divisor of 60"},
+        {{"--fps", "0", "a.mp4"}, "--fps takes a divisor of 60"},
+        {{"--fps", "120", "a.mp4"}, "--fps takes a divisor of 60"},
+        {{"--size", "1280x721", "a.mp4"}, "--size takes even sides"},
+        {{"--size", "8194x4320", "a.mp4"}, "--size takes even sides"},
+        {{"--size", "1280*720", "a.mp4"}, "--size takes WIDTHxHEIGHT"},
+        {{"--size", "-2x4", "a.mp4"}, "--size takes WIDTHxHEIGHT"},
+        {{"--hold", "-1", "a.mp4"}, "--hold takes seconds"},
+        {{"--hold", "1e9", "a.mp4"}, "--hold takes seconds"},
+        {{"--at", "2021-08-14T15:00:00", "a.mp4"}, "--at takes an ISO 8601 time"},
+        {{"--fps"}, "--fps needs a value"},
+        {{"--loop", "a.mp4"}, "unknown option --loop"},
+        {{"a.mp4", "b.mkv"}, "one OUTPUT only"},
+    };
+    for (const auto& c : cases)
+    {
+        Options o;
+        std::string error;
+        EXPECT_FALSE(parse(c.args, o, error)) << c.says;
+        EXPECT_NE(error.find(c.says), std::string::npos) << "got: " << error;
+    }
+}
+
+TEST(CaptureOptions, IsoTimesWithTheirZones)
+{
+    const struct
+    {
+        const char* text;
+        bool valid;
+        std::int64_t micros; // since 1970
+    } cases[] = {
+        {"2021-08-14T15:00:00+02:00", true, 1628946000000000},
+        {"2021-08-14T13:00:00Z", true, 1628946000000000},
+        {"2021-08-14t13:00z", true, 1628946000000000},
+        {"2021-08-14T10:30:00-0230", true, 1628946000000000},
+        {"2021-08-14 13:00:00.25Z", true, 1628946000250000},
+        {"2021-08-14T13:00:00,000001Z", true, 1628946000000001},
+        {"2024-02-29T00:00:00Z", true, 1709164800000000},
+        {"1969-12-31T23:59:59Z", true, -1000000},
+        {"2021-08-14T13:00:00", false, 0},       // no zone
+        {"2021-02-29T00:00:00Z", false, 0},      // no such day
+        {"2021-08-14T24:00:00Z", false, 0},      // no such hour
+        {"2021-08-14T13:00:00.Z", false, 0},     // a point without digits
+        {"2021-08-14T13:00:00Z junk", false, 0}, // trailing text
+        {"21-08-14T13:00Z", false, 0},
+    };
+    for (const auto& c : cases)
+    {
+        system_clock::time_point t;
+        const bool parsed = parseIsoTime(c.text, t);
+        if (!c.valid)
+        {
+            EXPECT_FALSE(parsed) << c.text;
+            continue;
+        }
+        ASSERT_TRUE(parsed) << c.text;
+        EXPECT_EQ(unixMicros(t), c.micros) << c.text;
+    }
+}
+
+TEST(CaptureTimeline, StepsTheMusicClockByFramesAndHandsOverSampleExact)
+{
+    const std::int64_t musicSamples = 1000;
+    const system_clock::time_point start = system_clock::time_point(std::chrono::seconds(1000));
+    CaptureTimeline timeline(44100, musicSamples, start);
+    EXPECT_EQ(timeline.jingleOffset(), sf::Time::Zero);
+    EXPECT_EQ(timeline.musicOffset(), sf::Time::Zero);
+    EXPECT_FALSE(timeline.musicFinished());
+
+    timeline.setFrame(0);
+    timeline.startJingle();
+    timeline.setFrame(240);
+    EXPECT_EQ(timeline.jingleOffset(), sf::seconds(4.f)); // 240 frames of 735 samples
+    EXPECT_EQ(timeline.jingleSampleAt(240 * 735 - 1), 240 * 735 - 1);
+    timeline.handOver();
+    EXPECT_EQ(timeline.jingleOffset(), sf::Time::Zero); // stopped, as a real sound reads
+    EXPECT_EQ(timeline.musicOffset(), sf::Time::Zero);
+    // The hand-over frame's first sample is the soundtrack's first.
+    EXPECT_EQ(timeline.jingleSampleAt(240 * 735), -1);
+    EXPECT_EQ(timeline.musicSampleAt(240 * 735 - 1), -1);
+    EXPECT_EQ(timeline.musicSampleAt(240 * 735), 0);
+
+    timeline.setFrame(241);
+    EXPECT_EQ(timeline.musicOffset(), sf::microseconds(16666)); // 735 samples, truncated to whole microseconds
+    EXPECT_FALSE(timeline.musicFinished());
+    timeline.setFrame(242); // 1470 samples: past the end of a 1000-sample track
+    EXPECT_EQ(timeline.musicOffset(), sf::microseconds(1000 * 1000000 / 44100));
+    EXPECT_TRUE(timeline.musicFinished());
+    EXPECT_EQ(timeline.musicSampleAt(240 * 735 + 999), 999);
+    EXPECT_EQ(timeline.musicSampleAt(240 * 735 + 1000), -1); // silence after the track
+
+    // The wall clock runs with the video: frame 60 is one second after frame 0.
+    timeline.setFrame(60);
+    EXPECT_EQ(unixMicros(timeline.wallClock()), 1001000000);
+    timeline.setFrame(1);
+    EXPECT_EQ(unixMicros(timeline.wallClock()), 1000016666);
+}
+
+TEST(CaptureProgress, BarShowsFramesSpeedAndTimeLeft)
+{
+    EXPECT_EQ(progressBar(50, 200, 2.44, 75.4, 8), "[##------]  50/200 frames  2.4x  1:15 left");
+    EXPECT_EQ(progressBar(300, 200, 3.0, 0.0, 4), "[####]  300/200 frames  3.0x  0:00 left");
+}
+} // namespace
