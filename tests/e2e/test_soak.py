@@ -97,14 +97,21 @@ class Soak(unittest.TestCase):
             # the first minutes, after which the resident size stays put.
             time.sleep(SHOW_LENGTH + 150.0)
             self.assertIsNone(run.proc.poll())
-            settled_rss = rss_kib(run.proc.pid)
             settled_err = run.stderr()
-            time.sleep(600)
+            # A sample a minute: a leak grows steadily, while the allocator may still take a single step
+            # (up to a few megabytes was seen once in many runs) and then stay put.
+            samples = [rss_kib(run.proc.pid)]
+            for _ in range(10):
+                time.sleep(60)
+                samples.append(rss_kib(run.proc.pid))
             self.assertIsNone(run.proc.poll(), "the intro ended on its own")
-            grown = rss_kib(run.proc.pid) - settled_rss
-            print("resident memory on the invitation screen: %d KiB, then %+d KiB after ten minutes"
-                  % (settled_rss, grown))
-            self.assertLess(grown, 1024, "resident memory grew by %d KiB in ten minutes" % grown)
+            growth = ["%+d" % (kib - samples[0]) for kib in samples[1:]]
+            print("resident memory on the invitation screen: %d KiB, then each minute (KiB): %s"
+                  % (samples[0], " ".join(growth)))
+            # The last five minutes catch a steady leak of a megabyte in ten as before; the whole ten
+            # minutes allow one step of the allocator, not a trend.
+            self.assertLess(samples[10] - samples[5], 512, "resident memory kept growing: %s" % growth)
+            self.assertLess(samples[10] - samples[0], 4096, "resident memory grew too much: %s" % growth)
             self.assertEqual(run.stderr(), settled_err, "the invitation screen wrote to stderr")
             run.key("Escape")
             self.assertEqual(run.wait(10), 0)
