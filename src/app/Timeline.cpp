@@ -22,8 +22,11 @@ bool LiveTimeline::playedOut(const sf::Sound& sound, bool started) const
 
 sf::Time LiveTimeline::offset(const sf::Sound& sound, bool started) const
 {
-    // Offset before status: a track that ends between the two reads is seen as ended, never as offset 0.
+    // Offset before status: a track that ends between the two reads is seen as ended, never as offset 0. Only a
+    // zero offset can mean "played out", so the status is asked only then, not at every read of the clock.
     const sf::Time playing = sound.getPlayingOffset();
+    if (playing != sf::Time::Zero)
+        return playing;
     return playedOut(sound, started) ? trackLength(sound) : playing;
 }
 

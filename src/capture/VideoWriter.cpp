@@ -31,6 +31,22 @@ std::string averror(int code)
     return text;
 }
 
+// Opens an encoder set up by the caller and gives it a stream of the output; null, with the error, if it will not.
+AVStream* openStream(AVFormatContext* format, AVCodecContext* codec, const AVCodec* encoder, const char* failure,
+                     std::string& error)
+{
+    const int result = avcodec_open2(codec, encoder, nullptr);
+    if (result < 0)
+    {
+        error = failure + averror(result);
+        return nullptr;
+    }
+    AVStream* stream = avformat_new_stream(format, nullptr);
+    avcodec_parameters_from_context(stream->codecpar, codec);
+    stream->time_base = codec->time_base;
+    return stream;
+}
+
 class Stopwatch
 {
   public:
@@ -115,15 +131,9 @@ bool capture::VideoWriter::open(const std::string& path, Container container, in
     av_opt_set(m_video->priv_data, "preset", videoPreset, 0);
     av_opt_set(m_video->priv_data, "crf", videoQuality, 0);
     av_opt_set(m_video->priv_data, "tune", videoTune, 0);
-    int result = avcodec_open2(m_video, h264, nullptr);
-    if (result < 0)
-    {
-        error = "cannot start the H.264 encoder: " + averror(result);
+    m_videoStream = openStream(m_format, m_video, h264, "cannot start the H.264 encoder: ", error);
+    if (!m_videoStream)
         return false;
-    }
-    m_videoStream = avformat_new_stream(m_format, nullptr);
-    avcodec_parameters_from_context(m_videoStream->codecpar, m_video);
-    m_videoStream->time_base = m_video->time_base;
     m_videoStream->avg_frame_rate = m_video->framerate;
 
     const bool aac = container == Container::Mp4;
@@ -142,15 +152,9 @@ bool capture::VideoWriter::open(const std::string& path, Container container, in
         m_audio->bit_rate = aacBitRate;
     if (globalHeader)
         m_audio->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    result = avcodec_open2(m_audio, soundCodec, nullptr);
-    if (result < 0)
-    {
-        error = "cannot start the sound encoder: " + averror(result);
+    m_audioStream = openStream(m_format, m_audio, soundCodec, "cannot start the sound encoder: ", error);
+    if (!m_audioStream)
         return false;
-    }
-    m_audioStream = avformat_new_stream(m_format, nullptr);
-    avcodec_parameters_from_context(m_audioStream->codecpar, m_audio);
-    m_audioStream->time_base = m_audio->time_base;
 
     // Picture: RGB is full range; the video is BT.709 in the TV range, as its tags say. RGBA goes to packed BGR
     // first: both steps take swscale's direct paths, together twice as quick as RGBA through its general scaler.
