@@ -25,6 +25,8 @@ class Intro : public Application
     void drawRasterBars();
     void drawGreetings();
     void drawInvitation();
+    // Straight to the invitation on its background, for a show that cannot keep time with its music.
+    void skipToInvitation();
 
     // The music clock, read afresh at every call.
     float jingleTime() const;

@@ -3,7 +3,11 @@
 
 #include "app/Intro.hpp"
 #include "intro/LibraryLog.hpp"
+#include "intro/StallWatch.hpp"
 #include "platform/Report.hpp"
+
+#include <cstdio>
+#include <cstdlib>
 
 namespace
 {
@@ -15,11 +19,47 @@ int fail(const char* cause)
 }
 
 // The library would report each failing OpenAL call of every frame; one line of its reason is enough.
-int failWithoutAudio()
+int failWithoutAudio(const char* cause = "no audio output device")
 {
     library_log::keepReasonOnly();
-    platform::reportFailure("no audio output device");
+    platform::reportFailure("%s", cause);
     return 1;
+}
+
+// The track that should be moving now: 1 the jingle, 2 the soundtrack, 0 none.
+int playingTrack(Intro& intro)
+{
+    if (intro.m_state == Question)
+        return 1;
+    if (intro.m_state >= Refusals && intro.m_state < Invitation && !intro.m_timeline->musicFinished())
+        return 2;
+    return 0;
+}
+
+// Closing a device that takes no samples would wait for ever on its mixing thread, stuck writing to an
+// output that never drains: leave without closing it.
+[[noreturn]] void leaveStalledDevice(Intro& intro, int status)
+{
+    intro.m_window.close();
+    std::fflush(stderr);
+    std::_Exit(status);
+}
+
+// The device took sound and then stopped: the rest of the show cannot keep time with the music, but the
+// invitation needs none, so the viewer still gets it, silent, as after a track that played out.
+void goOnWithoutSound(Intro& intro)
+{
+    platform::logProblem("the audio output stopped playing; going on to the invitation without sound");
+    intro.m_jingle.stop();
+    intro.m_music.stop();
+    intro.skipToInvitation();
+}
+
+sf::Time trackOffset(Intro& intro, int track)
+{
+    if (track == 1)
+        return intro.m_timeline->jingleOffset();
+    return track == 2 ? intro.m_timeline->musicOffset() : sf::Time::Zero;
 }
 } // namespace
 
@@ -41,6 +81,9 @@ int runIntro(Intro& intro, bool fullscreen)
     }
 
     bool firstFrame = true;
+    StallWatch stallWatch;
+    bool deviceStalled = false;
+    sf::Clock frameClock;
     while (intro.isRunning())
     {
         intro.handleEvents();
@@ -53,6 +96,19 @@ int runIntro(Intro& intro, bool fullscreen)
         if (firstFrame)
             library_log::release();
         firstFrame = false;
+
+        const int track = playingTrack(intro);
+        switch (stallWatch.look(track, trackOffset(intro, track), frameClock.getElapsedTime()))
+        {
+        case StallWatch::Fine: break;
+        case StallWatch::NeverPlayed: leaveStalledDevice(intro, failWithoutAudio("the audio output device plays nothing"));
+        case StallWatch::Stopped:
+            goOnWithoutSound(intro);
+            deviceStalled = true;
+            break;
+        }
     }
+    if (deviceStalled)
+        leaveStalledDevice(intro, 0);
     return 0;
 }

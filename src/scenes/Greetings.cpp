@@ -23,3 +23,10 @@ void Intro::drawGreetings()
     text.setCharacterSize(blockSize);
     drawString(*m_target, text, blockPosition.x, blockPosition.y, narrowString(texts::greetingsBlock));
 }
+
+void Intro::skipToInvitation()
+{
+    m_background = greetingsBackground;
+    if (m_state < Invitation)
+        m_state = Invitation;
+}

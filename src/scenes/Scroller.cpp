@@ -8,9 +8,6 @@
 
 namespace
 {
-// The greetings' dark blue, set with the scene change made here.
-const sf::Color greetingsBackground(0, 8, 47, 255);
-
 // The message drifts and sways until the break in the music, then jumps.
 constexpr float wildMark = 52.f;
 constexpr double driftPerFrame = 10.0;

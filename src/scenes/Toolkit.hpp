@@ -22,6 +22,9 @@ sf::String narrowString(const std::string& string);
 // Glyphs of a run stand this far apart whatever the size: the font's advance plays no part.
 inline constexpr int glyphStep = 20;
 
+// The greetings' dark blue, which the invitation keeps.
+inline const sf::Color greetingsBackground(0, 8, 47, 255);
+
 // Where glyph `index` of a run starting at `start` stands: whole units first, then a coordinate.
 inline float glyphX(std::int32_t start, std::size_t index)
 {

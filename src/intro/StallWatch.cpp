@@ -1,0 +1,28 @@
+// The stalled-device watch of the frame loop.
+#include "intro/StallWatch.hpp"
+
+StallWatch::Verdict StallWatch::look(int track, sf::Time offset, sf::Time now)
+{
+    if (track != m_track)
+    {
+        // A track that has just started reads 0 until its first mixing period; it gets its own grace.
+        const bool movedBefore = m_moved || (m_track != 0 && m_offset != sf::Time::Zero);
+        m_track = track;
+        m_offset = offset;
+        m_since = now;
+        m_moved = movedBefore;
+        return Fine;
+    }
+    if (track == 0)
+        return Fine;
+    if (offset != m_offset)
+    {
+        m_moved = true;
+        m_offset = offset;
+        m_since = now;
+        return Fine;
+    }
+    if ((now - m_since).asSeconds() < limitSeconds)
+        return Fine;
+    return m_moved ? Stopped : NeverPlayed;
+}

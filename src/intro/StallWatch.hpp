@@ -1,0 +1,28 @@
+// Notices a sound device that took a track and stopped taking samples: its playing offset stands still
+// while frames go on.
+#pragma once
+
+#include <SFML/System/Time.hpp>
+
+class StallWatch
+{
+  public:
+    // How long an offset may stand still on a playing track: far beyond a mixing period or a slow frame.
+    static constexpr float limitSeconds = 2.f;
+
+    enum Verdict
+    {
+        Fine,
+        NeverPlayed, // the track has not moved since it started: the device takes nothing at all
+        Stopped      // the track moved, then stood still: the device stopped taking samples
+    };
+
+    // One look per frame: which track should be playing (0 for none) and its offset, at the frame's time.
+    Verdict look(int track, sf::Time offset, sf::Time now);
+
+  private:
+    int m_track = 0;
+    sf::Time m_offset;
+    sf::Time m_since;
+    bool m_moved = false;
+};
