@@ -1,7 +1,8 @@
 // The shell layer of the intro: window, letterboxed view, scene state, soundtrack.
 #pragma once
 
-#include <SFML/Audio.hpp>
+#include "sound/Sound.hpp"
+
 #include <SFML/Graphics.hpp>
 
 enum SceneState : int
@@ -38,8 +39,8 @@ class Application
     sf::Event m_event;
     sf::RenderWindow m_window;
     sf::Color m_background = sf::Color::Black;
-    sf::SoundBuffer m_musicBuffer;
-    sf::Sound m_music;
+    sound::SoundBuffer m_musicBuffer;
+    sound::Sound m_music;
     // F opens the page once per press, not once per auto-repeat.
     bool m_pageKeyDown = false;
 };

@@ -34,8 +34,8 @@ class Intro : public Application
     std::uint64_t barIndex() const;
 
     std::int16_t m_bpm = soundtrackTempo;
-    sf::SoundBuffer m_jingleBuffer;
-    sf::Sound m_jingle;
+    sound::SoundBuffer m_jingleBuffer;
+    sound::Sound m_jingle;
     sf::Font m_font;
     std::array<std::string, 4> m_refusals = {texts::refusals[0], texts::refusals[1], texts::refusals[2],
                                              texts::refusals[3]};

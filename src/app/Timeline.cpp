@@ -1,33 +1,31 @@
 // The live show's timeline: the sounds as they play, the system clock.
 #include "app/Timeline.hpp"
 
-#include <AL/alc.h>
-
 namespace
 {
-sf::Time trackLength(const sf::Sound& sound)
+sf::Time trackLength(const sound::Sound& track)
 {
-    return sound.getBuffer() != nullptr ? sound.getBuffer()->getDuration() : sf::Time::Zero;
+    return track.getBuffer() != nullptr ? track.getBuffer()->getDuration() : sf::Time::Zero;
 }
 } // namespace
 
-LiveTimeline::LiveTimeline(sf::Sound& jingle, sf::Sound& music) : m_jingle(jingle), m_music(music)
+LiveTimeline::LiveTimeline(sound::Sound& jingle, sound::Sound& music) : m_jingle(jingle), m_music(music)
 {
 }
 
-bool LiveTimeline::playedOut(const sf::Sound& sound, bool started) const
+bool LiveTimeline::playedOut(const sound::Sound& track, bool started) const
 {
-    return started && m_audioWorks && sound.getStatus() == sf::SoundSource::Stopped;
+    return started && m_audioWorks && track.getStatus() == sound::Sound::Stopped;
 }
 
-sf::Time LiveTimeline::offset(const sf::Sound& sound, bool started) const
+sf::Time LiveTimeline::offset(const sound::Sound& track, bool started) const
 {
     // Offset before status: a track that ends between the two reads is seen as ended, never as offset 0. Only a
     // zero offset can mean "played out", so the status is asked only then, not at every read of the clock.
-    const sf::Time playing = sound.getPlayingOffset();
+    const sf::Time playing = track.getPlayingOffset();
     if (playing != sf::Time::Zero)
         return playing;
-    return playedOut(sound, started) ? trackLength(sound) : playing;
+    return playedOut(track, started) ? trackLength(track) : playing;
 }
 
 sf::Time LiveTimeline::jingleOffset() const
@@ -50,7 +48,7 @@ void LiveTimeline::startJingle()
     m_jingle.play();
     m_jingleStarted = true;
     // A freshly started track reads "playing" at once; without a device the status is not even read.
-    m_audioWorks = audioDeviceOpen() && m_jingle.getStatus() == sf::SoundSource::Playing;
+    m_audioWorks = audioDeviceOpen() && m_jingle.getStatus() == sound::Sound::Playing;
 }
 
 void LiveTimeline::handOver()
@@ -73,8 +71,5 @@ bool LiveTimeline::audioWorks() const
 
 bool LiveTimeline::audioDeviceOpen()
 {
-    // SFML makes the context of its one device current; without a device there is none, and every later
-    // OpenAL call fails.
-    ALCcontext* context = alcGetCurrentContext();
-    return context != nullptr && alcGetContextsDevice(context) != nullptr;
+    return sound::deviceOpen();
 }

@@ -2,7 +2,9 @@
 // wall clock. The intro plays its sounds live; another program can step the show on a clock of its own.
 #pragma once
 
-#include <SFML/Audio.hpp>
+#include "sound/Sound.hpp"
+
+#include <SFML/System/Time.hpp>
 
 #include <chrono>
 
@@ -32,7 +34,7 @@ class Timeline
 class LiveTimeline : public Timeline
 {
   public:
-    LiveTimeline(sf::Sound& jingle, sf::Sound& music);
+    LiveTimeline(sound::Sound& jingle, sound::Sound& music);
 
     sf::Time jingleOffset() const override;
     sf::Time musicOffset() const override;
@@ -48,11 +50,11 @@ class LiveTimeline : public Timeline
     static bool audioDeviceOpen();
 
   private:
-    bool playedOut(const sf::Sound& sound, bool started) const;
-    sf::Time offset(const sf::Sound& sound, bool started) const;
+    bool playedOut(const sound::Sound& track, bool started) const;
+    sf::Time offset(const sound::Sound& track, bool started) const;
 
-    sf::Sound& m_jingle;
-    sf::Sound& m_music;
+    sound::Sound& m_jingle;
+    sound::Sound& m_music;
     bool m_jingleStarted = false;
     bool m_musicStarted = false;
     bool m_audioWorks = false;

@@ -7,10 +7,11 @@ LAYERS = {
     "texts": set(),
     "media": set(),
     "platform": {"texts"},
-    "app": {"texts", "media", "platform"},
-    "scenes": {"texts", "media", "platform", "app"},
-    "intro": {"texts", "media", "platform", "app", "scenes"},
-    "capture": {"texts", "media", "platform", "app", "scenes"},
+    "sound": set(),
+    "app": {"texts", "media", "platform", "sound"},
+    "scenes": {"texts", "media", "platform", "sound", "app"},
+    "intro": {"texts", "media", "platform", "sound", "app", "scenes"},
+    "capture": {"texts", "media", "platform", "sound", "app", "scenes"},
 }
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"', re.M)

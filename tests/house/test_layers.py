@@ -18,7 +18,7 @@ class Layers(unittest.TestCase):
         src = os.environ["VIMBRA_SRC"]
         self.assertEqual(violations(src), [])
         # Every layer the table names is a real folder, so a renamed folder cannot slip past the check.
-        for layer in ("texts", "media", "platform", "app", "scenes", "intro"):
+        for layer in ("texts", "media", "platform", "sound", "app", "scenes", "intro"):
             self.assertTrue(os.path.isdir(os.path.join(src, layer)), layer)
 
     def test_includes_are_refused_or_allowed_by_layer(self):
@@ -36,6 +36,10 @@ class Layers(unittest.TestCase):
             ("scenes/Title.cpp", "app/Intro.hpp", False),
             ("capture/main.cpp", "scenes/Marks.hpp", False),
             ("platform/PromptGtk.cpp", "texts/Texts.hpp", False),
+            ("sound/SdlSound.cpp", "media/Assets.hpp", True),
+            ("sound/Sound.hpp", "app/Timeline.hpp", True),
+            ("app/Timeline.hpp", "sound/Sound.hpp", False),
+            ("capture/Capture.cpp", "sound/Sound.hpp", False),
         ]
         for file, include, refused in cases:
             with self.subTest(file=file, include=include), tempfile.TemporaryDirectory() as src:

@@ -1,0 +1,26 @@
+// The intro's sounds under one name: SFML's own on Linux, our SDL2 player where SFML's audio cannot be built.
+#pragma once
+
+#ifdef VIMBRA_SDL_SOUND
+#include "sound/SdlSound.hpp"
+#else
+#include <SFML/Audio/Sound.hpp>
+#include <SFML/Audio/SoundBuffer.hpp>
+#endif
+
+namespace sound
+{
+
+#ifdef VIMBRA_SDL_SOUND
+using SoundBuffer = SdlSoundBuffer;
+using Sound = SdlSound;
+#else
+using SoundBuffer = sf::SoundBuffer;
+using Sound = sf::Sound;
+#endif
+
+// True when the sounds have an output device to play on. It opens with the first sound or buffer and closes
+// after the last is gone, so the answer is only meaningful while one exists.
+bool deviceOpen();
+
+} // namespace sound
