@@ -1,0 +1,294 @@
+"""The Windows release as a visitor runs it: the executable unpacked from the zip, under Wine on a private X
+desktop, answered with the keyboard; its picture at the cue times and the sound SDL's disk driver recorded."""
+
+import json
+import os
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+import zipfile
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "e2e"))
+from harness import PROMPT_TITLE, WINDOW_TITLE, Desktop  # noqa: E402
+
+ZIP = os.environ.get("VIMBRA_WINDOWS_ZIP", "")
+ASSETS = os.environ.get("VIMBRA_ASSET_DIR", "")
+EVENT_URL = os.environ.get("VIMBRA_EVENT_URL", "")
+
+RATE = 44100
+FRAME = 4  # bytes of one stereo 16-bit sample frame
+HAND_OFF = 4.0
+BEAT = 60.0 / 102.0
+DARK_BLUE = (0, 8, 47)
+PREDICATES = {
+    "lit": lambda rgb: max(rgb) > 100,
+    "white": lambda rgb: min(rgb) > 200,
+    "coloured": lambda rgb: max(rgb) - min(rgb) > 120,
+}
+
+
+def load_cues():
+    """The shared cue table: (name, seconds after the first frame, [(box, predicate name, min, max)])."""
+    with open(os.path.join(HERE, "..", "cues.json")) as f:
+        table = json.load(f)["cues"]
+    return [(c["name"], c["at"] if c["clock"] == "jingle" else HAND_OFF + c["at"] * BEAT,
+             [(tuple(k["box"]), k["test"], k["min"], k["max"]) for k in c["checks"]]) for c in table]
+
+
+def decoded(name):
+    """A track's samples as the bytes SDL's disk driver writes: interleaved signed 16-bit little-endian."""
+    return subprocess.run(["ffmpeg", "-v", "error", "-i", os.path.join(ASSETS, name), "-f", "s16le", "-"],
+                          capture_output=True, check=True).stdout
+
+
+class Wine:
+    """One fresh prefix on one private desktop for the module; the release unpacked beside it."""
+
+    def __init__(self):
+        self.desktop = Desktop().__enter__()
+        tmp = self.desktop.tmp
+        with zipfile.ZipFile(ZIP) as z:
+            z.extractall(os.path.join(tmp, "release"))
+            self.exe = os.path.join(tmp, "release", next(n for n in z.namelist() if n.endswith(".exe")))
+        bindir = os.path.join(tmp, "bin")
+        os.makedirs(bindir)
+        # Wine hands http addresses to the host's xdg-open; this one only writes down what it was given.
+        self.opened_log = os.path.join(tmp, "opened.log")
+        with open(os.path.join(bindir, "xdg-open"), "w") as f:
+            f.write("#!/bin/sh\nprintf '%%s\\n' \"$#:$1\" >> '%s'\n" % self.opened_log)
+        os.chmod(os.path.join(bindir, "xdg-open"), 0o755)
+        self.env = dict(self.desktop.env, WINEPREFIX=os.path.join(tmp, "prefix"), WINEARCH="win64",
+                        # No Mono or Gecko to offer (nothing is downloaded), no menu entries in anyone's home.
+                        WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d", WINEDEBUG="-all",
+                        HOME=tmp, LC_ALL="C.UTF-8", PATH=bindir + os.pathsep + os.environ.get("PATH", ""))
+        subprocess.run(["wine", "wineboot", "--init"], env=self.env, check=True, timeout=300,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    def close(self):
+        subprocess.run(["wineserver", "--kill"], env=self.env, timeout=30)
+        self.desktop.__exit__(None, None, None)
+
+    def opened(self):
+        if not os.path.exists(self.opened_log):
+            return []
+        with open(self.opened_log) as f:
+            return f.read().splitlines()
+
+
+wine = None
+
+
+def setUpModule():
+    global wine
+    if not ZIP or not os.path.exists(ZIP):
+        raise RuntimeError("VIMBRA_WINDOWS_ZIP names no release zip: %r" % ZIP)
+    wine = Wine()
+
+
+def tearDownModule():
+    wine.close()
+
+
+class Run:
+    """One run of the released intro, its sound recorded by SDL's disk driver (SDL's own variables)."""
+
+    def __init__(self, audio="disk"):
+        self.recording = tempfile.mktemp(suffix=".raw", dir=wine.desktop.tmp)
+        # SDL_DISKAUDIODELAY stays unset: SDL 2.26 reads it into the buffer that holds the file's name.
+        env = dict(wine.env, SDL_AUDIODRIVER=audio, SDL_DISKAUDIOFILE="Z:" + self.recording.replace("/", "\\"))
+        self.stderr_path = self.recording + ".stderr"
+        self.stderr_file = open(self.stderr_path, "w")
+        self.proc = subprocess.Popen(["wine", wine.exe], env=env, cwd=os.path.dirname(wine.exe),
+                                     stdout=subprocess.DEVNULL, stderr=self.stderr_file)
+
+    def close(self):
+        if self.proc.poll() is None:
+            self.proc.kill()
+            self.proc.wait()
+        self.stderr_file.close()
+
+    def stderr(self):
+        self.stderr_file.flush()
+        with open(self.stderr_path, errors="replace") as f:
+            return f.read()
+
+    def answer(self, keys):
+        """Answers the prompt box as a keyboard user: Enter on the default, Tab to the next button."""
+        press(PROMPT_TITLE, keys, self)
+
+    def window(self, timeout=30.0):
+        return wine.desktop.find_window(WINDOW_TITLE, timeout)
+
+    def wait(self, timeout):
+        try:
+            return self.proc.wait(timeout)
+        except subprocess.TimeoutExpired:
+            return None
+
+    def lines(self):
+        """What the program itself wrote on stderr: its lines start with its name."""
+        return [line for line in self.stderr().splitlines() if line.startswith("vimbra-invitation:")]
+
+
+def press(title, keys, run=None):
+    window = wine.desktop.find_window(title, 30.0)
+    if window is None:
+        raise AssertionError("no window titled %r; stderr: %r" % (title, run.stderr() if run else ""))
+    wine.desktop.xdotool("windowactivate", "--sync", window, check=False)
+    wine.desktop.xdotool("key", "--clearmodifiers", *keys)
+
+
+def wait_until(condition, timeout, what):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        value = condition()
+        if value:
+            return value
+        time.sleep(0.1)
+    raise AssertionError("timed out waiting for %s" % what)
+
+
+class Picture:
+    """Screenshots of the intro window in the logical 800 x 600 coordinates of the show."""
+
+    def __init__(self, window, size=(800, 600)):
+        x, y, w, h = wine.desktop.geometry(window)
+        self.scale = min(w / size[0], h / size[1])
+        self.origin = (x + (w - size[0] * self.scale) / 2, y + (h - size[1] * self.scale) / 2)
+
+    def count(self, shot, box, predicate):
+        left, top, w, h = box
+        x0, y0 = self.origin
+        return shot.count((int(x0 + left * self.scale), int(y0 + top * self.scale),
+                           max(1, int(w * self.scale)), max(1, int(h * self.scale))), predicate)
+
+    def at(self, shot, x, y):
+        return shot.pixel(int(self.origin[0] + x * self.scale), int(self.origin[1] + y * self.scale))
+
+
+def check_recording(raw, jingle, track):
+    """Where the jingle and the soundtrack sit in a disk recording, or why they do not."""
+    first = next((i for i in range(0, len(raw), FRAME) if raw[i:i + FRAME] != b"\0" * FRAME), None)
+    if first is None:
+        return "the recording is silent"
+    lead = next(i for i in range(0, len(jingle), FRAME) if jingle[i:i + FRAME] != b"\0" * FRAME)
+    start = first - lead
+    if start < 0 or raw[start:start + len(jingle) // 4] == b"":
+        return "the jingle's opening is missing"
+    # The longest stretch of the jingle, from its first sample; the soundtrack must follow it at once.
+    played = 0
+    step = FRAME * 1024
+    while raw[start + played:start + played + step] == jingle[played:played + step] and played < len(jingle):
+        played += step
+    for handed in range(min(played + step, len(jingle)), max(0, played - step) - FRAME, -FRAME):
+        if raw[start:start + handed] == jingle[:handed] and \
+                raw[start + handed:start + handed + len(track)] == track:
+            seconds = handed / FRAME / RATE
+            if not HAND_OFF <= seconds < HAND_OFF + 0.25:
+                return "the soundtrack starts %.3f s into the jingle" % seconds
+            tail = raw[start + handed + len(track):]
+            if tail.strip(b"\0"):
+                return "sound after the soundtrack's end"
+            if len(tail) < RATE * FRAME:
+                return "less than a second recorded after the soundtrack"
+            return None
+    return "no exact soundtrack after %.3f s of exact jingle" % (played / FRAME / RATE)
+
+
+class WindowedShow(unittest.TestCase):
+    def test_the_whole_show_in_a_window_in_picture_and_exact_sound(self):
+        run = Run()
+        self.addCleanup(run.close)
+        run.answer(["Tab", "Return"])
+        window = run.window()
+        self.assertIsNotNone(window, "no intro window: %r" % run.stderr())
+        self.assertEqual(wine.desktop.geometry(window)[2:], (800, 600))
+        picture = Picture(window)
+
+        # The first letter of the question marks the first frame.
+        start = wait_until(lambda: time.monotonic() if picture.count(
+            wine.desktop.screenshot(), (100, 200, 20, 40), PREDICATES["lit"]) > 10 else None, 20, "the question")
+        failures = []
+        for name, at, checks in load_cues():
+            self.sleep_until(start + at)
+            shot = wine.desktop.screenshot()
+            for box, test, low, high in checks:
+                n = picture.count(shot, box, PREDICATES[test])
+                if n < low or (high is not None and n > high):
+                    failures.append("%s: %d pixels %s in %s" % (name, n, test, box))
+
+        # The invitation after the soundtrack's end: dark blue to the corners, the heading and the body.
+        self.sleep_until(start + HAND_OFF + 33.0 + 1.5)
+        shot = wine.desktop.screenshot()
+        for x, y in ((5, 5), (795, 5), (5, 595), (795, 595)):
+            if picture.at(shot, x, y) != DARK_BLUE:
+                failures.append("invitation: background at (%d, %d) is %s" % (x, y, picture.at(shot, x, y)))
+        for box, what in (((210, 100, 380, 50), "heading"), ((50, 200, 700, 250), "body")):
+            if picture.count(shot, box, PREDICATES["white"]) < 100:
+                failures.append("invitation: no %s" % what)
+        self.assertIsNone(run.proc.poll(), "the intro ended on its own: %r" % run.stderr())
+
+        # F opens the event page once, and the window stays.
+        wine.desktop.xdotool("windowactivate", "--sync", window, check=False)
+        wine.desktop.xdotool("key", "f")
+        wait_until(lambda: wine.opened(), 20, "the page opener")
+        self.assertIsNone(run.proc.poll())
+
+        wine.desktop.xdotool("key", "Escape")
+        self.assertEqual(run.wait(20), 0, run.stderr())
+        self.assertEqual(failures, [])
+        self.assertEqual(wine.opened(), ["1:" + EVENT_URL])
+
+        with open(run.recording, "rb") as f:
+            raw = f.read()
+        self.assertIsNone(check_recording(raw, decoded("jingle.flac"), decoded("soundtrack.flac")))
+
+    @staticmethod
+    def sleep_until(moment):
+        delay = moment - time.monotonic()
+        if delay > 0:
+            time.sleep(delay)
+
+
+class Answers(unittest.TestCase):
+    def test_fullscreen_takes_the_desktop_and_letterboxes_the_picture(self):
+        run = Run()
+        self.addCleanup(run.close)
+        run.answer(["Return"])
+        window = run.window()
+        self.assertIsNotNone(window, "no intro window: %r" % run.stderr())
+        desktop_size = wine.desktop.size
+        self.assertEqual(wine.desktop.geometry(window)[2:], desktop_size)
+        # 1280 x 720 holds a 960 x 720 picture: bars of 160 on each side, the question's letters inside.
+        picture = Picture(window)
+        shot = wait_until(lambda: (lambda s: s if picture.count(s, (100, 200, 20, 40), PREDICATES["lit"]) > 10
+                                   else None)(wine.desktop.screenshot()), 20, "the question")
+        bar = (desktop_size[0] - desktop_size[1] * 4 // 3) // 2
+        self.assertEqual(shot.count((0, 0, bar - 1, desktop_size[1]), PREDICATES["lit"]), 0)
+        wine.desktop.xdotool("key", "Escape")
+        self.assertEqual(run.wait(20), 0, run.stderr())
+
+    def test_exit_and_escape_on_the_prompt_end_with_status_zero_and_no_window(self):
+        for name, keys in (("exit", ["Tab", "Tab", "Return"]), ("escape", ["Escape"])):
+            with self.subTest(name):
+                run = Run()
+                self.addCleanup(run.close)
+                run.answer(keys)
+                self.assertEqual(run.wait(30), 0, run.stderr())
+                self.assertIsNone(wine.desktop.find_window(WINDOW_TITLE, 0.5))
+
+    def test_without_an_audio_device_one_line_a_box_and_status_one(self):
+        run = Run(audio="no-such-driver")
+        self.addCleanup(run.close)
+        run.answer(["Tab", "Return"])
+        press("vimbra-invitation", ["Return"], run)
+        self.assertEqual(run.wait(30), 1, run.stderr())
+        self.assertEqual(run.lines(), ["vimbra-invitation: no audio output device"])
+        self.assertIsNone(wine.desktop.find_window(WINDOW_TITLE, 0.5))
+
+
+if __name__ == "__main__":
+    unittest.main()
