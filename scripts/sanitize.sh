@@ -5,6 +5,8 @@ cd "$(dirname "$0")/.."
 scripts/setup-packages.sh sanitize
 cmake -S . -B build-sanitize -DVIMBRA_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug -DVIMBRA_TESTS=ON
 cmake --build build-sanitize -j"$(nproc)"
+# The Windows release the suite runs under Wine (its own compiler: no sanitizer there).
+scripts/windows-build.sh
 
 # Keep Mesa's driver loaded to the end, so LeakSanitizer can name it for the suppressions.
 dri=$(ls /usr/lib/*/dri/swrast_dri.so 2>/dev/null | head -n 1)
