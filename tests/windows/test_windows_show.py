@@ -134,11 +134,18 @@ class Run:
 
 
 def press(title, keys, run=None):
+    """Types keys into the box titled title once it has the keyboard: keys sent earlier reach no button."""
     window = wine.desktop.find_window(title, 30.0)
     if window is None:
         raise AssertionError("no window titled %r; stderr: %r" % (title, run.stderr() if run else ""))
-    wine.desktop.xdotool("windowactivate", "--sync", window, check=False)
-    wine.desktop.xdotool("key", "--clearmodifiers", *keys)
+
+    def focused():
+        wine.desktop.xdotool("windowactivate", "--sync", window, check=False)
+        return wine.desktop.xdotool("getwindowfocus", check=False) == window
+
+    wait_until(focused, 20, "the keyboard focus on %r" % title)
+    for key in keys:
+        wine.desktop.xdotool("key", "--clearmodifiers", key)
 
 
 def wait_until(condition, timeout, what):
