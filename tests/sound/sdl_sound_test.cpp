@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <type_traits>
 #include <unistd.h>
 
 static_assert(std::is_same_v<sound::Sound, sound::SdlSound>, "the tests must run on our player");
