@@ -1,7 +1,9 @@
 // A whole FLAC stream decoded from memory: libFLAC's stream decoder reading from the bytes.
 #include "sound/FlacDecode.hpp"
 
+#ifndef FLAC__NO_DLL
 #define FLAC__NO_DLL // libFLAC is linked statically on Windows
+#endif
 #include <FLAC/stream_decoder.h>
 
 #include <algorithm>
