@@ -10,6 +10,7 @@
 #include "platform/Report.hpp"
 #include "scenes/Marks.hpp"
 
+#include <SFML/Audio/InputSoundFile.hpp>
 #include <SFML/OpenGL.hpp>
 #include <X11/Xlib.h>
 

@@ -1,7 +1,9 @@
 // Fixtures of the player's tests: FLAC made with libFLAC's encoder, SDL's driver, the disk recording.
 #include "SoundFixtures.hpp"
 
+#ifndef FLAC__NO_DLL
 #define FLAC__NO_DLL
+#endif
 #include <FLAC/stream_encoder.h>
 
 #include <cstdlib>
