@@ -103,7 +103,8 @@ class SetupPackages(unittest.TestCase):
             ("not root, with sudo", 1000, True, True, 0,
              ["sudo", "apt-get update -q", "sudo", "apt-get install -y -q {missing} {frontend}"], None),
             ("not root, no sudo", 1000, False, True, 1, [], "  apt-get update && apt-get install -y {missing}"),
-            ("no apt-get", 0, True, False, 1, [], "install these Debian packages (or your system's equivalents) first: {missing}"),
+            ("no apt-get", 0, True, False, 1, [],
+             "install these Debian packages (or your system's equivalents) first: {missing}"),
         ]
         installed = ["cmake", "libgtk-3-dev"]
         missing = " ".join(p for p in self.lists["run"] if p not in installed)
