@@ -51,6 +51,7 @@ class PromptAnswers(unittest.TestCase):
         # The same caption on a window wide enough for the window manager to draw it whole.
         reference = subprocess.Popen(["xmessage", "-title", PROMPT_TITLE, "-geometry", "1000x60+0+0", "-"],
                                      env=desktop.env, stdin=subprocess.PIPE, stdout=subprocess.DEVNULL)
+        self.addCleanup(reference.stdin.close)
         self.addCleanup(reference.wait)
         self.addCleanup(reference.kill)
         deadline = time.monotonic() + 10
