@@ -34,4 +34,4 @@ package:
 	rm -rf dist/_CPack_Packages
 
 clean:
-	rm -rf build build-release build-sanitize build-tools dist
+	rm -rf build build-release build-run build-sanitize build-tools dist

@@ -1,8 +1,9 @@
 #!/bin/sh
-# Builds the intro (installing what it needs) and runs it.
+# Builds the intro alone (installing what it needs) and runs it.
 set -eu
 cd "$(dirname "$0")"
 scripts/setup-packages.sh run
-cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release -DVIMBRA_TESTS=OFF
-cmake --build build-release -j"$(nproc)" --target vimbra-invitation
-exec build-release/src/vimbra-invitation
+# A folder of its own: the capture tool stays off here without turning it off in build-release.
+cmake -S . -B build-run -DCMAKE_BUILD_TYPE=Release -DVIMBRA_TESTS=OFF -DVIMBRA_CAPTURE=OFF
+cmake --build build-run -j"$(nproc)" --target vimbra-invitation
+exec build-run/src/vimbra-invitation

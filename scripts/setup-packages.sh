@@ -2,13 +2,16 @@
 # Installs the Debian packages a task needs, only those that are missing: run | test | sanitize | package
 set -eu
 
-run_packages="build-essential cmake pkg-config libsfml-dev libopenal-dev libgtk-3-dev libgl1-mesa-dri fonts-dejavu-core
-  libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev"
-test_packages="$run_packages googletest libgtest-dev libfreetype-dev python3 xvfb xauth xdotool openbox imagemagick
-  x11-utils faketime mingw-w64 wine wine64 acme libsidplayfp-dev libflac++-dev python3-fonttools fonts-go procps
-  dpkg-dev file lintian desktop-file-utils appstream man-db weston ffmpeg nlohmann-json3-dev libsdl2-dev libflac-dev"
+# The intro alone: ./run.sh builds nothing else.
+run_packages="build-essential cmake pkg-config libsfml-dev libopenal-dev libgtk-3-dev libgl1-mesa-dri fonts-dejavu-core"
+# The capture tool, built by the tests and packaged on its own.
+capture_packages="libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev"
+test_packages="$run_packages $capture_packages googletest libgtest-dev libfreetype-dev python3 xvfb xauth xdotool
+  openbox imagemagick x11-utils faketime mingw-w64 wine wine64 acme libsidplayfp-dev libflac++-dev python3-fonttools
+  fonts-go procps dpkg-dev file lintian desktop-file-utils appstream man-db weston ffmpeg nlohmann-json3-dev
+  libsdl2-dev libflac-dev"
 # Making the .deb files: dpkg-shlibdeps (dpkg-dev) and file, which CPack uses to find the binaries.
-package_packages="$run_packages dpkg-dev file"
+package_packages="$run_packages $capture_packages dpkg-dev file"
 
 case "${1:-}" in
   run) wanted=$run_packages ;;
@@ -30,10 +33,16 @@ if ! command -v apt-get >/dev/null 2>&1; then
   exit 1
 fi
 
-echo "Installing missing packages:$missing"
 sudo=""
 if [ "$(id -u)" -ne 0 ]; then
+  if ! command -v sudo >/dev/null 2>&1; then
+    echo "$0: these Debian packages are missing and there is no sudo to install them; as root, run:" >&2
+    echo "  apt-get update && apt-get install -y$missing" >&2
+    exit 1
+  fi
   sudo="sudo"
 fi
+echo "Installing missing packages:$missing"
 $sudo apt-get update -q
-DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q $missing
+# sudo resets the environment, so the setting goes through env.
+$sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -q $missing

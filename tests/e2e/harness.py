@@ -1,5 +1,8 @@
 """A private X desktop for end-to-end runs of the built intro: Xvfb, a window manager, xdotool, screenshots."""
 
+import collections
+import ctypes
+import ctypes.util
 import os
 import shutil
 import signal
@@ -11,6 +14,18 @@ EXE = os.environ.get("VIMBRA_EXE", "")
 EVENT_URL = os.environ.get("VIMBRA_EVENT_URL", "")
 PROMPT_TITLE = "Vimbra 2021 Invitation by Trelkam"
 WINDOW_TITLE = "VIMBRA 2021 INVITATION"
+
+
+def wait_until(condition, timeout, interval=0.05):
+    """Polls condition until it gives something true or the deadline passes; returns what it gave last.
+
+    Tests wait for what they need to see rather than for a fixed time, so a loaded machine only makes them slower."""
+    deadline = time.monotonic() + timeout
+    while True:
+        value = condition()
+        if value or time.monotonic() >= deadline:
+            return value
+        time.sleep(interval)
 
 
 class Image:
@@ -31,27 +46,65 @@ class Image:
 
     def count(self, box, predicate):
         """Pixels in box (left, top, width, height) for which predicate(rgb) holds."""
-        left, top, w, h = box
-        return sum(1 for y in range(top, top + h) for x in range(left, left + w) if predicate(self.pixel(x, y)))
+        pixels = self.region(box)
+        # Counted by colour: a box holds a few hundred colours at most, so the predicate runs that often.
+        colours = collections.Counter(zip(pixels[0::3], pixels[1::3], pixels[2::3]))
+        return sum(n for rgb, n in colours.items() if predicate(rgb))
 
 
-def parse_ppm(raw):
-    # P6 header: magic, width, height, maxval, each separated by whitespace.
-    fields, pos = [], 0
-    while len(fields) < 4:
-        while raw[pos:pos + 1].isspace():
-            pos += 1
-        end = pos
-        while not raw[end:end + 1].isspace():
-            end += 1
-        fields.append(raw[pos:end])
-        pos = end
-    assert fields[0] == b"P6", fields[0]
-    width, height, maxval = int(fields[1]), int(fields[2]), int(fields[3])
-    if maxval < 256:
-        return Image(width, height, raw[pos + 1:pos + 1 + width * height * 3])
-    # ImageMagick's Q16 build writes two big-endian bytes a channel; the high byte is the 8-bit value.
-    return Image(width, height, raw[pos + 1:pos + 1 + width * height * 6:2])
+class _XImage(ctypes.Structure):
+    # The leading fields of Xlib's XImage, as far as the masks.
+    _fields_ = [("width", ctypes.c_int), ("height", ctypes.c_int), ("xoffset", ctypes.c_int),
+                ("format", ctypes.c_int), ("data", ctypes.c_void_p), ("byte_order", ctypes.c_int),
+                ("bitmap_unit", ctypes.c_int), ("bitmap_bit_order", ctypes.c_int), ("bitmap_pad", ctypes.c_int),
+                ("depth", ctypes.c_int), ("bytes_per_line", ctypes.c_int), ("bits_per_pixel", ctypes.c_int),
+                ("red_mask", ctypes.c_ulong), ("green_mask", ctypes.c_ulong), ("blue_mask", ctypes.c_ulong)]
+
+
+class _Screen:
+    """The root window read straight from the X server (XGetImage): a screenshot in milliseconds where
+    ImageMagick's import takes a second on a busy machine, so pictures are taken near the moments asked for."""
+
+    ALL_PLANES = ctypes.c_ulong(-1).value
+    Z_PIXMAP = 2
+
+    def __init__(self, display_name):
+        self.x11 = ctypes.CDLL(ctypes.util.find_library("X11"))
+        self.x11.XOpenDisplay.restype = ctypes.c_void_p
+        self.x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        self.x11.XDefaultRootWindow.restype = ctypes.c_ulong
+        self.x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+        self.x11.XGetImage.restype = ctypes.POINTER(_XImage)
+        self.x11.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int, ctypes.c_uint,
+                                       ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
+        self.x11.XDestroyImage.argtypes = [ctypes.POINTER(_XImage)]
+        self.x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        self.display = self.x11.XOpenDisplay(display_name.encode())
+        if not self.display:
+            raise RuntimeError("cannot open display %s" % display_name)
+        self.root = self.x11.XDefaultRootWindow(self.display)
+
+    def grab(self, width, height):
+        image = self.x11.XGetImage(self.display, self.root, 0, 0, width, height, self.ALL_PLANES, self.Z_PIXMAP)
+        if not image:
+            raise RuntimeError("XGetImage failed")
+        try:
+            im = image.contents
+            # 24-bit colour in 32-bit pixels, least significant byte first: blue, green, red, pad.
+            assert (im.bits_per_pixel, im.byte_order, im.red_mask, im.green_mask, im.blue_mask) == \
+                (32, 0, 0xFF0000, 0xFF00, 0xFF), "unexpected pixel format"
+            stride = im.bytes_per_line
+            raw = ctypes.string_at(im.data, stride * height)
+        finally:
+            self.x11.XDestroyImage(image)
+        if stride != width * 4:
+            raw = b"".join(raw[y * stride:y * stride + width * 4] for y in range(height))
+        rgb = bytearray(width * height * 3)
+        rgb[0::3], rgb[1::3], rgb[2::3] = raw[2::4], raw[1::4], raw[0::4]
+        return Image(width, height, bytes(rgb))
+
+    def close(self):
+        self.x11.XCloseDisplay(self.display)
 
 
 class Desktop:
@@ -61,6 +114,7 @@ class Desktop:
         self.size = (width, height)
         self.tmp = tempfile.mkdtemp(prefix="vimbra-e2e-")
         self.procs = []
+        self._screen = None
 
     def __enter__(self):
         read_fd, write_fd = os.pipe()
@@ -78,10 +132,20 @@ class Desktop:
         self.env = dict(os.environ, DISPLAY=self.display, NO_AT_BRIDGE="1")
         self.procs.append(subprocess.Popen(["openbox", "--sm-disable"], env=self.env,
                                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
-        time.sleep(0.5)
+        # The window manager is up once it has named its check window on the root (EWMH).
+        if not wait_until(self.window_manager_running, 20.0, interval=0.1):
+            raise RuntimeError("openbox did not start on %s" % self.display)
         return self
 
+    def window_manager_running(self):
+        out = subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=self.env, capture_output=True,
+                             text=True).stdout
+        return "window id #" in out
+
     def __exit__(self, *exc):
+        if self._screen:
+            self._screen.close()
+            self._screen = None
         for proc in reversed(self.procs):
             proc.terminate()
             try:
@@ -106,6 +170,16 @@ class Desktop:
             time.sleep(0.1)
         return None
 
+    def focus(self, window, timeout=10.0):
+        """Activates window and returns once it has the keyboard focus (True), or False at the deadline."""
+        def focused():
+            if self.xdotool("getwindowfocus", check=False) == window:
+                return True
+            self.xdotool("windowactivate", "--sync", window, check=False)
+            return self.xdotool("getwindowfocus", check=False) == window
+
+        return wait_until(focused, timeout, interval=0.1)
+
     def geometry(self, window):
         """(x, y, width, height) of a window's drawing area on the screen."""
         # xwininfo, not xdotool: under a reparenting window manager xdotool counts the frame twice.
@@ -115,9 +189,9 @@ class Desktop:
         return tuple(int(values[k]) for k in ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height"))
 
     def screenshot(self):
-        raw = subprocess.run(["import", "-window", "root", "ppm:-"], env=self.env, capture_output=True,
-                             check=True).stdout
-        return parse_ppm(raw)
+        if self._screen is None:
+            self._screen = _Screen(self.display)
+        return self._screen.grab(*self.size)
 
 
 class IntroRun:

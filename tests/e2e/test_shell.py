@@ -7,7 +7,10 @@ import tempfile
 import time
 import unittest
 
-from harness import EVENT_URL, EXE, PROMPT_TITLE, WINDOW_TITLE, Desktop, IntroRun
+from harness import EVENT_URL, EXE, PROMPT_TITLE, WINDOW_TITLE, Desktop, IntroRun, wait_until
+
+# How long a second launch, if there were one, would take to show: a launch is a fork and a tiny script.
+QUIET = 0.5
 
 
 class PromptAnswers(unittest.TestCase):
@@ -48,6 +51,8 @@ class PromptAnswers(unittest.TestCase):
         # The same caption on a window wide enough for the window manager to draw it whole.
         reference = subprocess.Popen(["xmessage", "-title", PROMPT_TITLE, "-geometry", "1000x60+0+0", "-"],
                                      env=desktop.env, stdin=subprocess.PIPE, stdout=subprocess.DEVNULL)
+        self.addCleanup(reference.stdin.close)
+        self.addCleanup(reference.wait)
         self.addCleanup(reference.kill)
         deadline = time.monotonic() + 10
         wide = None
@@ -68,17 +73,28 @@ class PromptAnswers(unittest.TestCase):
     @staticmethod
     def title_ink(desktop, window):
         """The light pixels of the active window's caption, relative to the caption's own top-left corner."""
-        desktop.xdotool("windowactivate", "--sync", window, check=False)
-        time.sleep(0.5)
-        x, y, w, _ = desktop.geometry(window)
-        shot = desktop.screenshot()
-        # Between the title bar's icon on the left and its buttons on the right.
-        ink = {(px, py) for py in range(max(0, y - 22), y) for px in range(x + 22, x + w - 60)
-               if min(shot.pixel(px, py)) > 200}
-        if not ink:
+        if not desktop.focus(window):
             return set()
-        left, top = min(p[0] for p in ink), min(p[1] for p in ink)
-        return {(px - left, py - top) for px, py in ink}
+        x, y, w, _ = desktop.geometry(window)
+
+        def ink():
+            shot = desktop.screenshot()
+            # Between the title bar's icon on the left and its buttons on the right.
+            light = {(px, py) for py in range(max(0, y - 22), y) for px in range(x + 22, x + w - 60)
+                     if min(shot.pixel(px, py)) > 200}
+            if not light:
+                return set()
+            left, top = min(p[0] for p in light), min(p[1] for p in light)
+            return {(px - left, py - top) for px, py in light}
+
+        # The window manager redraws the caption as the window becomes active: light ink (an active caption's)
+        # that two screenshots in a row agree on is the drawn caption.
+        previous, current = None, ink()
+        deadline = time.monotonic() + 10
+        while (not current or current != previous) and time.monotonic() < deadline:
+            time.sleep(0.2)
+            previous, current = current, ink()
+        return current
 
     def test_exit_and_escape_end_the_run_without_a_window(self):
         for choice in ("Exit", "Escape"):
@@ -98,9 +114,15 @@ class IntroKeys(unittest.TestCase):
         self.run_.answer_prompt(choice)
         window = self.run_.intro_window()
         self.assertIsNotNone(window, "no intro window")
-        self.desktop.xdotool("windowactivate", "--sync", window, check=False)
-        time.sleep(0.5)
+        self.assertTrue(self.desktop.focus(window), "the intro window never got the keyboard focus")
         return window
+
+    def wait_opened(self, count, timeout=10.0):
+        """The launches so far, once there are count of them (or at the deadline), and after a quiet moment in
+        which one more would have shown."""
+        wait_until(lambda: len(self.run_.opened()) >= count, timeout)
+        time.sleep(QUIET)
+        return self.run_.opened()
 
     def test_escape_in_the_intro_ends_it_at_once_with_status_0(self):
         self.start("Window")
@@ -113,8 +135,7 @@ class IntroKeys(unittest.TestCase):
     def test_f_in_a_window_opens_the_page_once_and_the_intro_goes_on(self):
         window = self.start("Window")
         self.run_.key("f")
-        time.sleep(1.0)
-        self.assertEqual(self.run_.opened(), ["1:" + EVENT_URL])
+        self.assertEqual(self.wait_opened(1), ["1:" + EVENT_URL])
         self.assertIsNone(self.run_.proc.poll(), "the intro stopped")
 
         # Held down while auto-repeat and mouse motion keep events coming: still one more page, not dozens.
@@ -123,17 +144,22 @@ class IntroKeys(unittest.TestCase):
         for i in range(20):
             self.desktop.xdotool("mousemove", str(x + 100 + 10 * i), str(y + 100 + 5 * i))
             time.sleep(0.05)
+        # Held past the server's auto-repeat delay (660 ms), so repeats do come.
         time.sleep(0.8)
         self.desktop.xdotool("keyup", "f")
-        time.sleep(0.5)
-        self.assertEqual(self.run_.opened(), ["1:" + EVENT_URL] * 2)
+        self.assertEqual(self.wait_opened(2), ["1:" + EVENT_URL] * 2)
         self.assertIsNone(self.run_.proc.poll(), "the intro stopped")
         # The launchers have exited; none may linger as a zombie child of the intro.
-        children = subprocess.run(["ps", "-o", "stat=", "--ppid", str(self.run_.proc.pid)],
-                                  capture_output=True, text=True).stdout.split()
-        self.assertFalse([s for s in children if s.startswith("Z")], children)
+        wait_until(lambda: not self.children("Z"), 5.0)
+        self.assertEqual(self.children("Z"), [])
         self.run_.key("Escape")
         self.assertEqual(self.run_.wait(10), 0)
+
+    def children(self, state=""):
+        """The ps states of the intro's child processes that begin with state."""
+        states = subprocess.run(["ps", "-o", "stat=", "--ppid", str(self.run_.proc.pid)],
+                                capture_output=True, text=True).stdout.split()
+        return [s for s in states if s.startswith(state)]
 
     def test_the_browser_gets_the_users_accessibility_setting_not_the_prompts(self):
         # The prompt turns the accessibility bridge off for itself only.
@@ -153,49 +179,41 @@ class IntroKeys(unittest.TestCase):
                 self.doCleanups()
 
     def test_no_room_for_a_reaper_or_a_launcher_leaves_the_show_running(self):
-        root = "/sys/fs/cgroup/pids"
-        if not os.access(root, os.W_OK):
-            self.skipTest("no writable pids cgroup to limit the intro's threads and processes")
+        group = PidsGroup("vimbra-e2e-%d" % os.getpid())
+        if group.unusable and os.geteuid() != 0:
+            self.skipTest(group.unusable)
+        self.assertIsNone(group.unusable)
+        self.addCleanup(group.remove)
         self.start("Window")
-        group = os.path.join(root, "vimbra-e2e-%d" % os.getpid())
-        os.mkdir(group)
-        self.addCleanup(self.remove_group, group)
-        write(os.path.join(group, "cgroup.procs"), str(self.run_.proc.pid))
-        current = int(read(os.path.join(group, "pids.current")))
+        # The intro ends before its group goes, so the group is empty by then.
+        self.addCleanup(self.run_.kill)
+        group.add(self.run_.proc.pid)
 
-        # Room for the launcher, none for the thread that would wait for it.
-        write(os.path.join(group, "pids.max"), str(current + 1))
+        # Room for the launcher, none for the thread that would wait for it: the launcher stays a zombie.
+        group.limit(group.current() + 1)
         self.run_.key("f")
-        time.sleep(1.0)
+        self.assertTrue(wait_until(lambda: self.children("Z"), 10.0), "the launcher was reaped or never ran")
         self.assertEqual(self.run_.opened(), ["1:" + EVENT_URL])
         self.assertIsNone(self.run_.proc.poll(), "the intro ended when the reaper could not start")
 
         # No room for a launcher at all: each press fails, one line says so.
-        write(os.path.join(group, "pids.max"), "1")
-        for _ in range(3):
-            self.run_.key("f")
-            time.sleep(0.4)
+        group.limit(1)
+        self.run_.key("f", "f", "f")
+        self.assertTrue(wait_until(lambda: "cannot start xdg-open" in self.run_.stderr(), 10.0), self.run_.stderr())
+        # Room again: this press opens the page, and as keys are handled in order, the three before it are done.
+        group.limit("max")
+        self.run_.key("f")
+        self.assertEqual(self.wait_opened(2), ["1:" + EVENT_URL] * 2)
         self.assertIsNone(self.run_.proc.poll(), "the intro ended when the launcher could not start")
         self.assertEqual(self.run_.stderr().count("cannot start xdg-open"), 1, self.run_.stderr())
-        write(os.path.join(group, "pids.max"), "max")
         self.run_.key("Escape")
         self.assertEqual(self.run_.wait(10), 0)
-
-    @staticmethod
-    def remove_group(group):
-        for _ in range(50):
-            try:
-                os.rmdir(group)
-                return
-            except OSError:
-                time.sleep(0.1)
 
     def test_f_in_fullscreen_closes_the_window_and_opens_the_page(self):
         self.start("Fullscreen")
         self.run_.key("f")
         self.assertEqual(self.run_.wait(10), 0)
-        time.sleep(0.3)
-        self.assertEqual(self.run_.opened(), ["1:" + EVENT_URL])
+        self.assertEqual(self.wait_opened(1), ["1:" + EVENT_URL])
 
 
 class Failures(unittest.TestCase):
@@ -255,6 +273,73 @@ class Failures(unittest.TestCase):
         self.assertEqual(result.stderr.count("vimbra-invitation:"), 1)
 
 
+class PidsGroup:
+    """A control group of the pids controller for one test, made directly under the root of a hierarchy that
+    has the controller: a cgroup v1 hierarchy of its own, or the unified (v2) one, where the controller is
+    first enabled for the root's children if it is not already. unusable says why when none can be made."""
+
+    def __init__(self, name):
+        self.path, self.enabled_in, self.unusable = None, None, None
+        root = self.hierarchy()
+        if root is None:
+            self.unusable = "no cgroup hierarchy here has the pids controller (/proc/self/mounts)"
+            return
+        try:
+            if os.path.exists(os.path.join(root, "cgroup.subtree_control")):
+                if "pids" not in read(os.path.join(root, "cgroup.subtree_control")).split():
+                    write(os.path.join(root, "cgroup.subtree_control"), "+pids")
+                    self.enabled_in = root
+            path = os.path.join(root, name)
+            os.mkdir(path)
+            self.path = path
+        except OSError as error:
+            self.unusable = "cannot make a pids cgroup under %s: %s" % (root, error)
+            self.remove()
+
+    @staticmethod
+    def hierarchy():
+        """Where the pids controller is mounted: a v1 hierarchy with it, else a v2 one that offers it."""
+        with open("/proc/self/mounts") as f:
+            mounts = [line.split()[1:4] for line in f]
+        for point, kind, options in mounts:
+            if kind == "cgroup" and "pids" in options.split(","):
+                return point
+        for point, kind, _ in mounts:
+            controllers = os.path.join(point, "cgroup.controllers")
+            if kind == "cgroup2" and os.path.exists(controllers) and "pids" in read(controllers).split():
+                return point
+        return None
+
+    def add(self, pid):
+        write(os.path.join(self.path, "cgroup.procs"), str(pid))
+
+    def current(self):
+        return int(read(os.path.join(self.path, "pids.current")))
+
+    def limit(self, value):
+        write(os.path.join(self.path, "pids.max"), str(value))
+
+    def remove(self):
+        if self.path:
+            # Emptied when its last process has ended and been reaped: moments after a kill.
+            wait_until(lambda: rmdir(self.path), 10.0, interval=0.1)
+        if self.enabled_in:
+            try:
+                write(os.path.join(self.enabled_in, "cgroup.subtree_control"), "-pids")
+            except OSError:
+                pass  # another group of someone else's uses it now
+
+
+def rmdir(path):
+    try:
+        os.rmdir(path)
+        return True
+    except FileNotFoundError:
+        return True
+    except OSError:
+        return False
+
+
 def read(path):
     with open(path) as f:
         return f.read().strip()
@@ -263,6 +348,7 @@ def read(path):
 def write(path, text):
     with open(path, "w") as f:
         f.write(text)
+
 
 if __name__ == "__main__":
     unittest.main()

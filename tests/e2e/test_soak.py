@@ -6,7 +6,7 @@ import subprocess
 import time
 import unittest
 
-from harness import Desktop, IntroRun
+from harness import Desktop, IntroRun, wait_until
 
 DARK_BLUE = (0, 8, 47)
 BLACK = (0, 0, 0)
@@ -62,31 +62,46 @@ class Soak(unittest.TestCase):
             # A wide window: the picture stays 4:3 in the middle, the bars take the clear colour.
             desktop.xdotool("windowactivate", window, check=False)
             desktop.xdotool("windowsize", window, "1000", "600")
-            time.sleep(0.5)
-            x, y, w, h = desktop.geometry(window)
-            self.assertEqual((w, h), (1000, 600))
-            self.expect_bars(desktop, (x, y), BLACK, "before the greetings")
+            size = wait_until(lambda: desktop.geometry(window)[2:] == (1000, 600) and desktop.geometry(window), 10.0)
+            self.assertTrue(size, "the window never took the size 1000 x 600: %s" % (desktop.geometry(window),))
+            x, y, _, _ = size
+            # Until the greetings (some 5 s away) for a frame drawn at the new size.
+            self.assertEqual(self.wait_bars((x, y), desktop, BLACK, 3.0), [], "before the greetings")
 
             # The greetings and then the invitation screen still come.
-            time.sleep(max(0.0, began + SHOW_LENGTH + 2.0 - time.monotonic()))
+            self.assertEqual(self.wait_bars((x, y), desktop, DARK_BLUE, SHOW_LENGTH + 10.0 - (time.monotonic() - began),
+                                            invitation=True), [], "on the invitation screen")
             self.assertIsNone(run.proc.poll(), "the intro ended on its own")
-            self.expect_bars(desktop, (x, y), DARK_BLUE, "on the invitation screen")
-            shot = desktop.screenshot()
-            # The heading "YOU ARE INVITED" stands at logical (210, 100): 100 units of bar, scale 1.
-            self.assertGreater(shot.count((x + 100 + 210, y + 100, 380, 50), lambda rgb: min(rgb) > 200), 100)
 
             run.key("Escape")
             self.assertEqual(run.wait(10), 0)
             self.assertNotIn("Sanitizer", run.stderr())
 
-    def expect_bars(self, desktop, origin, colour, when):
-        shot = desktop.screenshot()
+    @staticmethod
+    def wait_bars(origin, desktop, colour, timeout, invitation=False):
+        """Waits for a picture whose side bars are all colour and whose middle is drawn on; with invitation, the
+        invitation screen's heading too. What was wrong with the last screenshot, or nothing."""
         x, y = origin
-        for box in ((x, y, 100, 600), (x + 900, y, 100, 600)):
-            off = shot.count(box, lambda rgb: tuple(rgb) != colour)
-            self.assertEqual(off, 0, "bars %s: %d pixels not %s in %s" % (when, off, colour, box))
-        self.assertGreater(shot.count((x + 100, y, 800, 600), lambda rgb: tuple(rgb) != colour), 0,
-                           "nothing drawn in the picture %s" % when)
+
+        def problems():
+            shot = desktop.screenshot()
+            wrong = []
+            for box in ((x, y, 100, 600), (x + 900, y, 100, 600)):
+                off = shot.count(box, lambda rgb: tuple(rgb) != colour)
+                if off:
+                    wrong.append("%d pixels not %s in the bar %s" % (off, colour, box))
+            if not shot.count((x + 100, y, 800, 600), lambda rgb: tuple(rgb) != colour):
+                wrong.append("nothing drawn in the picture")
+            # The heading "YOU ARE INVITED" stands at logical (210, 100): 100 units of bar, scale 1. Its first
+            # letters stand left of where the greetings heading begins.
+            if invitation and (shot.count((x + 100 + 210, y + 100, 380, 50), lambda rgb: min(rgb) > 200) <= 100 or
+                               shot.count((x + 100 + 211, y + 108, 38, 34), lambda rgb: tuple(rgb) != colour) <= 50):
+                wrong.append("no invitation heading")
+            return wrong
+
+        last = []
+        wait_until(lambda: last.append(problems()) or not last[-1], timeout, interval=0.1)
+        return last[-1]
 
     @unittest.skipIf("ASAN_OPTIONS" in os.environ,
                      "AddressSanitizer's quarantine holds freed memory, so resident size says nothing there")

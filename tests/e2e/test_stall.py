@@ -6,11 +6,10 @@ import time
 import unittest
 
 import test_countdown
-from harness import Desktop, IntroRun
+import test_full_show
+from harness import Desktop, IntroRun, wait_until
 
-BEAT = 60.0 / 102.0
-HAND_OFF = 4.0
-SOUNDTRACK = 32.95
+SCROLLER = next(cue for cue in test_full_show.CUES if cue[2] == "Scroller")
 
 
 class HeldUpDisplay(unittest.TestCase):
@@ -19,28 +18,32 @@ class HeldUpDisplay(unittest.TestCase):
             run = IntroRun(desktop)
             self.addCleanup(run.close)
             run.answer_prompt("Window")
-            self.assertIsNotNone(run.intro_window(), "no intro window")
-            shown = time.monotonic()
+            window = run.intro_window()
+            self.assertIsNotNone(window, "no intro window")
+            screen = test_full_show.Screen(desktop, window)
+            self.assertTrue(screen.wait_for_start(), "the question's letters were not seen coming")
 
-            # Stop the X server in the scroller, just before the raster bars, and hold it past the track's end.
-            time.sleep(max(0.0, shown + HAND_OFF + 51.0 * BEAT - time.monotonic()))
+            # Stop the X server once the scroller is seen, before the raster bars, and hold it past the track's end.
+            name, at, _, checks = SCROLLER
+            when, wrong = screen.wait_for(at, test_full_show.LATE,
+                                          lambda shot: test_full_show.cue_problems(screen, shot, checks))
+            self.assertEqual(wrong, [], "%s, until show time %.2f s" % (name, when[1]))
             xvfb = desktop.procs[0]
             os.kill(xvfb.pid, signal.SIGSTOP)
             try:
-                time.sleep(max(0.0, shown + HAND_OFF + SOUNDTRACK + 1.0 - time.monotonic()))
+                time.sleep(max(0.0, screen.start[1] + test_full_show.HAND_OFF + test_full_show.SOUNDTRACK + 1.0
+                               - time.monotonic()))
             finally:
                 os.kill(xvfb.pid, signal.SIGCONT)
 
-            deadline = time.monotonic() + 10
-            while time.monotonic() < deadline:
+            def invitation():
                 shot = desktop.screenshot()
                 box = test_countdown.dark_blue_client(shot)
                 # The invitation's heading starts left of where the greetings heading does.
-                if box and shot.count((box[0] + 211, box[1] + 108, 38, 34), lambda p: p != (0, 8, 47)) > 50:
-                    break
-                time.sleep(0.3)
-            else:
-                self.fail("the invitation screen never came after the stall")
+                return box and shot.count((box[0] + 211, box[1] + 108, 38, 34), lambda p: p != (0, 8, 47)) > 50
+
+            self.assertTrue(wait_until(invitation, 10.0, interval=0.3),
+                            "the invitation screen never came after the stall")
             self.assertIsNone(run.proc.poll(), "the intro ended on its own")
             run.key("Escape")
             self.assertEqual(run.wait(10), 0)

@@ -17,6 +17,9 @@ BUILD = os.environ.get("VIMBRA_BUILD_DIR", "")
 WORK = os.environ.get("VIMBRA_PACKAGE_WORK", "")
 SOURCE = os.environ.get("VIMBRA_SOURCE_DIR", "")
 HAS_CAPTURE = os.environ.get("VIMBRA_HAS_CAPTURE") == "1"
+# Package lists of the machine's own sources, fetched here when the machine keeps none (as a container may).
+APT_STATE = os.environ.get("VIMBRA_APT_STATE", "")
+SYSTEM_LISTS = "/var/lib/apt/lists"
 
 THEME_SIZES = (16, 22, 24, 32, 48, 64, 128, 256, 512)
 DESKTOP_ENTRY = "usr/share/applications/vimbra-invitation.desktop"
@@ -92,14 +95,12 @@ class Packages(unittest.TestCase):
                 self.assertEqual([w for w in warnings if w.split()[2] not in EXPLAINED_WARNINGS], [])
 
     def test_dependencies_resolve_on_a_fresh_system(self):
-        lists = glob.glob("/var/lib/apt/lists/*Packages*")
-        if not lists:
-            self.skipTest("no package lists: run apt-get update")
+        lists = package_lists()
         with tempfile.NamedTemporaryFile() as empty_status:
             # An empty dpkg status: apt must find every dependency in the archive, as on a new machine.
             for name, deb in debs.items():
                 with self.subTest(package=name):
-                    result = run("apt-get", "install", "--simulate", "-o",
+                    result = run("apt-get", "install", "--simulate", *lists, "-o",
                                  "Dir::State::status=" + empty_status.name, deb)
                     self.assertEqual(result.returncode, 0, result.stderr)
                     installed = {line.split()[1] for line in result.stdout.splitlines() if line.startswith("Inst ")}
@@ -107,6 +108,30 @@ class Packages(unittest.TestCase):
                     wanted = {alternatives.split("|")[0].split()[0] for alternatives in depends.split(",")}
                     self.assertEqual(wanted - installed, set(), "dependencies apt would not install")
                     self.assertIn(name, installed)
+
+
+def package_lists():
+    """apt options naming the package lists to resolve against: none when the machine has its own lists;
+    otherwise a private copy fetched from the machine's own sources into the build folder, refreshed when
+    the mirror answers and kept for runs when it does not. Without any lists the test cannot judge: it fails."""
+    if glob.glob(os.path.join(SYSTEM_LISTS, "*_Packages*")):
+        return []
+    lists, cache = os.path.join(APT_STATE, "lists"), os.path.join(APT_STATE, "cache")
+    for folder in (os.path.join(lists, "partial"), os.path.join(cache, "archives", "partial")):
+        os.makedirs(folder, exist_ok=True)
+    # Its own lists and cache, so neither the machine's files nor its lock are touched; no translations.
+    options = ["-o", "Dir::State::Lists=" + lists, "-o", "Dir::Cache=" + cache, "-o", "Acquire::Languages=none"]
+    if os.geteuid() == 0:
+        # apt's download user could not write into a folder of root's.
+        options += ["-o", "APT::Sandbox::User=root"]
+    fetched = run("apt-get", "update", "-q", *options)
+    have = glob.glob(os.path.join(lists, "*_Packages*"))
+    if not have:
+        raise AssertionError("no package lists on this machine, and apt-get update could not fetch them into %s:\n%s"
+                             % (lists, fetched.stdout + fetched.stderr))
+    if fetched.returncode != 0:
+        sys.stderr.write("apt-get update failed; resolving against the lists fetched before:\n" + fetched.stderr)
+    return options
 
 
 class InstalledFiles(unittest.TestCase):
