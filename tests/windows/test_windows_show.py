@@ -1,7 +1,6 @@
 """The Windows release as a visitor runs it: the executable unpacked from the zip, under Wine on a private X
 desktop, answered with the keyboard; its picture at the cue times and the sound SDL's disk driver recorded."""
 
-import json
 import os
 import subprocess
 import sys
@@ -13,6 +12,7 @@ import zipfile
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "e2e"))
 from harness import PROMPT_TITLE, WINDOW_TITLE, Desktop  # noqa: E402
+from show import Screen, lit, watch_show  # noqa: E402
 
 ZIP = os.environ.get("VIMBRA_WINDOWS_ZIP", "")
 ASSETS = os.environ.get("VIMBRA_ASSET_DIR", "")
@@ -21,21 +21,6 @@ EVENT_URL = os.environ.get("VIMBRA_EVENT_URL", "")
 RATE = 44100
 FRAME = 4  # bytes of one stereo 16-bit sample frame
 HAND_OFF = 4.0
-BEAT = 60.0 / 102.0
-DARK_BLUE = (0, 8, 47)
-PREDICATES = {
-    "lit": lambda rgb: max(rgb) > 100,
-    "white": lambda rgb: min(rgb) > 200,
-    "coloured": lambda rgb: max(rgb) - min(rgb) > 120,
-}
-
-
-def load_cues():
-    """The shared cue table: (name, seconds after the first frame, [(box, predicate name, min, max)])."""
-    with open(os.path.join(HERE, "..", "cues.json")) as f:
-        table = json.load(f)["cues"]
-    return [(c["name"], c["at"] if c["clock"] == "jingle" else HAND_OFF + c["at"] * BEAT,
-             [(tuple(k["box"]), k["test"], k["min"], k["max"]) for k in c["checks"]]) for c in table]
 
 
 def decoded(name):
@@ -158,32 +143,44 @@ def wait_until(condition, timeout, what):
     raise AssertionError("timed out waiting for %s" % what)
 
 
-class Picture:
-    """Screenshots of the intro window in the logical 800 x 600 coordinates of the show."""
+def letterboxed(window, size=(800, 600)):
+    """Where the 800 x 600 picture lies in a window: (left, top, scale) on the screen."""
+    x, y, w, h = wine.desktop.geometry(window)
+    scale = min(w / size[0], h / size[1])
+    return x + (w - size[0] * scale) / 2, y + (h - size[1] * scale) / 2, scale
 
-    def __init__(self, window, size=(800, 600)):
-        x, y, w, h = wine.desktop.geometry(window)
-        self.scale = min(w / size[0], h / size[1])
-        self.origin = (x + (w - size[0] * self.scale) / 2, y + (h - size[1] * self.scale) / 2)
 
-    def count(self, shot, box, predicate):
-        left, top, w, h = box
-        x0, y0 = self.origin
-        return shot.count((int(x0 + left * self.scale), int(y0 + top * self.scale),
-                           max(1, int(w * self.scale)), max(1, int(h * self.scale))), predicate)
+def first_sound(data):
+    """The byte offset of the first frame that is not silence, or None."""
+    stripped = data.lstrip(b"\0")
+    return None if not stripped else (len(data) - len(stripped)) // FRAME * FRAME
 
-    def at(self, shot, x, y):
-        return shot.pixel(int(self.origin[0] + x * self.scale), int(self.origin[1] + y * self.scale))
+
+class RecordingClock:
+    """Seconds of jingle the device has taken so far, read off the growing recording."""
+
+    def __init__(self, path, jingle):
+        self.path = path
+        self.lead = first_sound(jingle)  # the jingle's own silence before its first note
+        self.onset = None
+
+    def started(self):
+        if self.onset is None and os.path.exists(self.path):
+            with open(self.path, "rb") as f:
+                self.onset = first_sound(f.read())
+        return self.onset is not None
+
+    def __call__(self):
+        return (os.path.getsize(self.path) - self.onset + self.lead) / FRAME / RATE
 
 
 def check_recording(raw, jingle, track):
     """Where the jingle and the soundtrack sit in a disk recording, or why they do not."""
-    first = next((i for i in range(0, len(raw), FRAME) if raw[i:i + FRAME] != b"\0" * FRAME), None)
+    first = first_sound(raw)
     if first is None:
         return "the recording is silent"
-    lead = next(i for i in range(0, len(jingle), FRAME) if jingle[i:i + FRAME] != b"\0" * FRAME)
-    start = first - lead
-    if start < 0 or raw[start:start + len(jingle) // 4] == b"":
+    start = first - first_sound(jingle)
+    if start < 0:
         return "the jingle's opening is missing"
     # The longest stretch of the jingle, from its first sample; the soundtrack must follow it at once.
     played = 0
@@ -213,29 +210,15 @@ class WindowedShow(unittest.TestCase):
         window = run.window()
         self.assertIsNotNone(window, "no intro window: %r" % run.stderr())
         self.assertEqual(wine.desktop.geometry(window)[2:], (800, 600))
-        picture = Picture(window)
-
-        # The first letter of the question marks the first frame.
-        start = wait_until(lambda: time.monotonic() if picture.count(
-            wine.desktop.screenshot(), (100, 200, 20, 40), PREDICATES["lit"]) > 10 else None, 20, "the question")
-        failures = []
-        for name, at, checks in load_cues():
-            self.sleep_until(start + at)
-            shot = wine.desktop.screenshot()
-            for box, test, low, high in checks:
-                n = picture.count(shot, box, PREDICATES[test])
-                if n < low or (high is not None and n > high):
-                    failures.append("%s: %d pixels %s in %s" % (name, n, test, box))
-
-        # The invitation after the soundtrack's end: dark blue to the corners, the heading and the body.
-        self.sleep_until(start + HAND_OFF + 33.0 + 1.5)
-        shot = wine.desktop.screenshot()
-        for x, y in ((5, 5), (795, 5), (5, 595), (795, 595)):
-            if picture.at(shot, x, y) != DARK_BLUE:
-                failures.append("invitation: background at (%d, %d) is %s" % (x, y, picture.at(shot, x, y)))
-        for box, what in (((210, 100, 380, 50), "heading"), ((50, 200, 700, 250), "body")):
-            if picture.count(shot, box, PREDICATES["white"]) < 100:
-                failures.append("invitation: no %s" % what)
+        # The show keeps time with its sound, and SDL's disk driver takes the sound a little slower than real
+        # time: the show's own clock is the recording, counted from the jingle's first sample.
+        jingle = decoded("jingle.flac")
+        clock = RecordingClock(run.recording, jingle)
+        wait_until(clock.started, 30, "the jingle in the recording")
+        screen = Screen(wine.desktop, window, clock)
+        screen.start = (0.0, 0.0)
+        failures, seen = watch_show(screen)
+        print("\n".join(seen))
         self.assertIsNone(run.proc.poll(), "the intro ended on its own: %r" % run.stderr())
 
         # F opens the event page once, and the window stays.
@@ -251,13 +234,7 @@ class WindowedShow(unittest.TestCase):
 
         with open(run.recording, "rb") as f:
             raw = f.read()
-        self.assertIsNone(check_recording(raw, decoded("jingle.flac"), decoded("soundtrack.flac")))
-
-    @staticmethod
-    def sleep_until(moment):
-        delay = moment - time.monotonic()
-        if delay > 0:
-            time.sleep(delay)
+        self.assertIsNone(check_recording(raw, jingle, decoded("soundtrack.flac")))
 
 
 class Answers(unittest.TestCase):
@@ -269,12 +246,14 @@ class Answers(unittest.TestCase):
         self.assertIsNotNone(window, "no intro window: %r" % run.stderr())
         desktop_size = wine.desktop.size
         self.assertEqual(wine.desktop.geometry(window)[2:], desktop_size)
-        # 1280 x 720 holds a 960 x 720 picture: bars of 160 on each side, the question's letters inside.
-        picture = Picture(window)
-        shot = wait_until(lambda: (lambda s: s if picture.count(s, (100, 200, 20, 40), PREDICATES["lit"]) > 10
-                                   else None)(wine.desktop.screenshot()), 20, "the question")
-        bar = (desktop_size[0] - desktop_size[1] * 4 // 3) // 2
-        self.assertEqual(shot.count((0, 0, bar - 1, desktop_size[1]), PREDICATES["lit"]), 0)
+        # 1280 x 720 holds a 960 x 720 picture at 1.2 times, with black bars of 160 on each side: the question's
+        # first letter is found where the letterboxed picture puts it, and nothing is drawn in the bars.
+        left, top, scale = letterboxed(window)
+        letter = (int(left + 100 * scale), int(top + 200 * scale), int(20 * scale), int(40 * scale))
+        shot = wait_until(lambda: (lambda s: s if s.count(letter, lit) > 10 else None)(wine.desktop.screenshot()),
+                          20, "the question's first letter")
+        height = desktop_size[1]
+        self.assertEqual(shot.count((0, 0, 160, height), lit) + shot.count((1120, 0, 160, height), lit), 0)
         wine.desktop.xdotool("key", "Escape")
         self.assertEqual(run.wait(20), 0, run.stderr())
 
