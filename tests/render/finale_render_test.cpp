@@ -191,7 +191,7 @@ TEST_F(FinaleRenderTest, InvitationShowsHeadingBodyWithCountdownAndCredit)
     const ExpectedGlyph bodyText{sf::String(body), 50.f, 200.f, 18};
     const sf::IntRect bodyCell = glyphCell(in.m_font, bodyText);
     const sf::Image frame = grabFrame();
-    in.m_partyStart = 1628946000;
+    in.m_partyStart = texts::partyStart;
 
     // The credit line: somewhere in the view below the body, lit and white.
     const sf::IntRect foot{0, bodyCell.top + bodyCell.height, 800, 600 - (bodyCell.top + bodyCell.height)};

@@ -153,12 +153,18 @@ TEST(ProgramTexts, ListsEveryTextOfTheProgram)
     for (const NamedText& named : programTexts())
         listed.insert(named.name);
 
+    // The one declaration there that is no text: the moment the texts announce.
+    const std::set<std::string> notTexts = {"partyStart"};
+
     const std::regex declaration(R"(inline\s+constexpr\s[^=;]*?\b(\w+)\s*=)");
     int declared = 0;
     for (auto it = std::sregex_iterator(text.begin(), text.end(), declaration); it != std::sregex_iterator(); ++it)
     {
+        const std::string name = (*it)[1].str();
+        if (notTexts.count(name) == 1)
+            continue;
         ++declared;
-        EXPECT_EQ(listed.count((*it)[1].str()), 1u) << (*it)[1].str() << " is not in programTexts()";
+        EXPECT_EQ(listed.count(name), 1u) << name << " is not in programTexts()";
     }
     // The pattern really finds the declarations (the header has nineteen texts today).
     EXPECT_GE(declared, 19);
