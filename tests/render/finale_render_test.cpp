@@ -5,7 +5,9 @@
 #include "scenes/Finale.hpp"
 #include "scenes/Toolkit.hpp"
 
+#include <algorithm>
 #include <chrono>
+#include <sstream>
 #include <ostream>
 #include <string>
 
@@ -166,6 +168,56 @@ TEST_P(GreetingsFrame, HeadingAndBlockStandWhiteOnDarkBlue)
     const sf::IntRect cell = glyphCell(in.m_font, block);
     EXPECT_GT(countNot(frame, {50, cell.top + cell.height - 25, 600, 25}, darkBlue), 0);
     EXPECT_LE(cell.left + cell.width, 800);
+}
+
+// The left and right edges of the ink (some channel above 100, past the faint antialiased fringe) in a band of
+// rows, {-1, -1} when there is none.
+sf::Vector2i inkSpan(const sf::Image& frame, int top, int bottom)
+{
+    sf::Vector2i span(-1, -1);
+    for (int y = std::max(top, 0); y < std::min(bottom, static_cast<int>(frame.getSize().y)); ++y)
+        for (int x = 0; x < static_cast<int>(frame.getSize().x); ++x)
+        {
+            const sf::Color c = frame.getPixel(static_cast<unsigned>(x), static_cast<unsigned>(y));
+            if (std::max({c.r, c.g, c.b}) > 100)
+            {
+                span.x = span.x < 0 ? x : std::min(span.x, x);
+                span.y = std::max(span.y, x);
+            }
+        }
+    return span;
+}
+
+template <typename Char> std::vector<std::basic_string<Char>> linesOf(const std::basic_string<Char>& text)
+{
+    std::vector<std::basic_string<Char>> lines;
+    std::basic_istringstream<Char> in(text);
+    for (std::basic_string<Char> line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+// The block is laid out for a font that advances half its size: at size 20 its longest line, 56 characters
+// from x 50, ends at x 610. A wider font pushes it towards the edge of the view.
+TEST_F(FinaleRenderTest, GreetingsLongestLineEndsAtSixHundredTen)
+{
+    Intro& in = intro();
+    in.m_state = Greetings;
+    in.m_background = darkBlue;
+    clearFrame();
+    pinMusic(32.f);
+    in.render();
+    const sf::Image frame = grabFrame();
+
+    std::size_t longest = 0;
+    for (const std::string& line : linesOf(std::string(texts::greetingsBlock)))
+        longest = std::max(longest, line.size());
+    ASSERT_EQ(longest, 56u);
+    // The last glyph's ink lies within its 10-unit cell, which ends at 610.
+    const sf::Vector2i span = inkSpan(frame, 200, 600);
+    EXPECT_GE(span.x, 50);
+    EXPECT_GT(span.y, 600);
+    EXPECT_LT(span.y, 610);
 }
 
 // The frame that finds the soundtrack over still shows the greetings; the invitation comes next frame.
