@@ -220,6 +220,45 @@ TEST_F(FinaleRenderTest, GreetingsLongestLineEndsAtSixHundredTen)
     EXPECT_LT(span.y, 610);
 }
 
+// The configure check counts where the event address ends from these numbers; they must be the drawn line's.
+TEST_F(FinaleRenderTest, EventAddressEndsWhereTheConfigureCheckCountsIt)
+{
+    Intro& in = intro();
+    in.m_state = Invitation;
+    in.m_background = darkBlue;
+    clearFrame();
+    in.render();
+    const sf::Image frame = grabFrame();
+
+    const std::wstring url(texts::eventUrl, texts::eventUrl + std::char_traits<char>::length(texts::eventUrl));
+    const std::vector<std::wstring> lines = linesOf(std::wstring(texts::inviteText));
+    ASSERT_EQ(lines.size(), 13u);
+    const std::wstring& line = lines[11];
+    ASSERT_EQ(line.size(), std::size_t{VIMBRA_EVENT_LINE_PREFIX} + url.size());
+    EXPECT_EQ(line.substr(VIMBRA_EVENT_LINE_PREFIX), url);
+
+    // The line's band as the text lays it out: from its first character down one line spacing.
+    sf::Text body(sf::String(texts::inviteText), in.m_font, 18);
+    body.setPosition(50.f, 200.f);
+    std::size_t lineStart = 0;
+    for (int i = 0; i < 11; ++i)
+        lineStart = std::wstring(texts::inviteText).find(L'\n', lineStart) + 1;
+    const int top = static_cast<int>(body.findCharacterPos(lineStart).y);
+    const int bottom = top + static_cast<int>(in.m_font.getLineSpacing(18));
+
+    // The address ends in the last cell of the line; the line's first glyph stands in the cell after the
+    // leading spaces.
+    const int left = VIMBRA_EVENT_LINE_LEFT;
+    const int advance = VIMBRA_EVENT_LINE_ADVANCE;
+    const int end = left + advance * static_cast<int>(line.size());
+    const int firstInk = left + advance * static_cast<int>(line.find_first_not_of(L' '));
+    const sf::Vector2i span = inkSpan(frame, top, bottom);
+    EXPECT_GE(span.x, firstInk);
+    EXPECT_LT(span.x, firstInk + advance);
+    EXPECT_GT(span.y, end - advance);
+    EXPECT_LT(span.y, end);
+}
+
 // The frame that finds the soundtrack over still shows the greetings; the invitation comes next frame.
 INSTANTIATE_TEST_SUITE_P(PlayingAndEnded, GreetingsFrame,
                          ::testing::Values(GreetingsCase{false, Greetings}, GreetingsCase{true, Invitation}));
