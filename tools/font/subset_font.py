@@ -55,7 +55,7 @@ def subset_options():
     options.name_IDs = ["*"]  # the licence travels inside the font (name 13)
     options.name_languages = ["*"]
     options.notdef_outline = True  # a missing character shows as a box, not as nothing
-    # The source's hinting and device widths are for its own widths. SFML autohints anyway.
+    # The source's hinting and device widths were made for its own widths; FreeType autohints without them.
     options.hinting = False
     return options
 

@@ -151,7 +151,7 @@ TEST_F(FontTest, EveryCharacterOfEveryProgramTextAdvancesHalfTheEm)
                 continue;
             ASSERT_EQ(FT_Load_Char(m_face, c, FT_LOAD_NO_SCALE), 0) << codepointName(c);
             EXPECT_EQ(m_face->glyph->advance.x * 2, m_face->units_per_EM) << text.name << ": " << codepointName(c);
-            // Hinted as SFML loads glyphs, at the sizes the scenes use: whole pixels, half the size.
+            // Autohinted, as FreeType hints this font for SFML, at the sizes the scenes use: half the size exactly.
             for (FT_UInt size : {16u, 18u, 20u, 30u, 40u})
             {
                 ASSERT_EQ(FT_Set_Pixel_Sizes(m_face, 0, size), 0);
