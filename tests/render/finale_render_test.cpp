@@ -7,8 +7,8 @@
 
 #include <algorithm>
 #include <chrono>
-#include <sstream>
 #include <ostream>
+#include <sstream>
 #include <string>
 
 namespace
