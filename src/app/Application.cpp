@@ -1,6 +1,7 @@
 // Window, letterbox, events and presentation of the intro's shell.
 #include "app/Application.hpp"
 
+#include "app/Stage.hpp"
 #include "media/Assets.hpp"
 #include "platform/PageOpener.hpp"
 #include "texts/Texts.hpp"
@@ -27,10 +28,10 @@ void Application::start(const bool& fullscreen)
 
 void Application::createWindow(const bool& fullscreen)
 {
-    m_view.setSize(800.f, 600.f);
+    m_view.setSize(static_cast<float>(stage::width), static_cast<float>(stage::height));
     m_view.setCenter(m_view.getSize() / 2.f);
 
-    sf::VideoMode mode(800, 600, 32);
+    sf::VideoMode mode(stage::width, stage::height, 32);
     sf::Uint32 style = sf::Style::Default;
     if (fullscreen)
     {
@@ -49,7 +50,7 @@ void Application::createWindow(const bool& fullscreen)
             m_window.setIcon(image.getSize().x, image.getSize().y, image.getPixelsPtr());
     }
 
-    m_window.setFramerateLimit(60);
+    m_window.setFramerateLimit(stage::frameRate);
     m_window.clear(sf::Color::Black);
     m_window.setView(m_view);
     m_window.display();

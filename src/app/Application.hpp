@@ -32,7 +32,7 @@ class Application
     void present();
     static sf::View letterboxView(sf::View view, int windowWidth, int windowHeight);
 
-    bool m_fullscreen;
+    bool m_fullscreen = false;
     sf::View m_view;
     sf::String m_title;
     int m_state;

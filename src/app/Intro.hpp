@@ -2,6 +2,7 @@
 #pragma once
 
 #include "app/Application.hpp"
+#include "app/Stage.hpp"
 #include "app/Timeline.hpp"
 #include "texts/Texts.hpp"
 
@@ -46,8 +47,8 @@ class Intro : public Application
     std::string m_dateLine = texts::dateLine;
     std::string m_scrollText = texts::scrollText;
     std::wstring m_inviteText = texts::inviteText;
-    std::int64_t m_partyStart = 1628946000;
-    std::int32_t m_scrollX = 800;
+    std::int64_t m_partyStart = texts::partyStart;
+    std::int32_t m_scrollX = static_cast<std::int32_t>(stage::width);
 
     // Where the scenes draw and what they read from outside: the window and the playing sounds, unless a
     // program that steps the show itself points them elsewhere.

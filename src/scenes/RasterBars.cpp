@@ -1,5 +1,6 @@
 // Twelve raster bars swinging behind the scroller.
 #include "app/Intro.hpp"
+#include "app/Stage.hpp"
 #include "scenes/Finale.hpp"
 #include "scenes/Toolkit.hpp"
 
@@ -18,7 +19,7 @@ constexpr double swingHeight = 150.0;
 constexpr double radiansPerBeat = 100.0;
 constexpr double degreesPerTurn = 360.0; // the hue enters the phase as a fraction of a turn, in radians
 
-const sf::Vector2f barSize(800.f, 10.f);
+const sf::Vector2f barSize(static_cast<float>(stage::width), 10.f);
 } // namespace
 
 float finale::barY(int hue, float beat)

@@ -1,7 +1,9 @@
-// Every text the intro shows, in one place so tests can check the font covers them.
+// Every text the intro shows and the moment they announce, in one place so tests can check the font covers
+// the texts and the moment agrees with them.
 #pragma once
 
 #include <array>
+#include <cstdint>
 
 #ifndef VIMBRA_EVENT_URL
 #error "VIMBRA_EVENT_URL must be defined by the build"
@@ -24,6 +26,8 @@ inline constexpr const char* answer = "Ja.";
 inline constexpr const char* answerQuery = "Ja?";
 inline constexpr const wchar_t* titleWord = L"V\u00edmbra";
 inline constexpr const char* dateLine = "2021-08-14 @ 15:00 CEST";
+// The opening as Unix time: the 15:00 CEST (13:00 UTC) of the date line and the invitation.
+inline constexpr std::int64_t partyStart = 1628946000;
 
 inline constexpr const char* scrollText =
     "Hello there! There was no invitation made for the online-only imbra 2021 so jorvy told me to "

@@ -7,8 +7,8 @@ from harness import Desktop, IntroRun
 
 OPENING = 1628946000  # 2021-08-14 13:00:00 UTC
 DARK_BLUE = (0, 8, 47)
-# The body's monospaced grid in the window: size 18 from (50, 200), 11 units a character, 21 a line.
-BODY_LEFT, BODY_TOP, ADVANCE, LINE = 50, 200, 11, 21
+# The body's monospaced grid in the window: size 18 from (50, 200), 9 units a character (half the size), 21 a line.
+BODY_LEFT, BODY_TOP, ADVANCE, LINE = 50, 200, 9, 21
 DATE_LINE = "Opening event: 2021-08-14 at 15:00 CEST (UTC+2)"
 COUNT_COLUMN = len("  (that's in ")
 

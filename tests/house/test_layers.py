@@ -18,7 +18,7 @@ class Layers(unittest.TestCase):
         src = os.environ["VIMBRA_SRC"]
         self.assertEqual(violations(src), [])
         # Every layer the table names is a real folder, so a renamed folder cannot slip past the check.
-        for layer in ("texts", "media", "platform", "sound", "app", "scenes", "intro"):
+        for layer in LAYERS:
             self.assertTrue(os.path.isdir(os.path.join(src, layer)), layer)
 
     def test_includes_are_refused_or_allowed_by_layer(self):

@@ -26,9 +26,10 @@ bool coloured(sf::Color c)
     return std::max({c.r, c.g, c.b}) - std::min({c.r, c.g, c.b}) > 120;
 }
 
-int countWhere(const sf::Image& frame, const Json& box, const std::string& test)
+const std::map<std::string, bool (*)(sf::Color)> pixelTests = {{"lit", lit}, {"white", white}, {"coloured", coloured}};
+
+int countWhere(const sf::Image& frame, const Json& box, bool (*predicate)(sf::Color))
 {
-    bool (*predicate)(sf::Color) = test == "white" ? white : test == "coloured" ? coloured : lit;
     int count = 0;
     for (int y = box[1].get<int>(); y < box[1].get<int>() + box[3].get<int>(); ++y)
         for (int x = box[0].get<int>(); x < box[0].get<int>() + box[2].get<int>(); ++x)
@@ -69,7 +70,14 @@ TEST_F(CueRenderTest, EveryCueOfTheSharedTableShowsOnAPinnedClock)
         const sf::Image frame = grabFrame();
         for (const Json& check : cue["checks"])
         {
-            const int n = countWhere(frame, check["box"], check["test"]);
+            // A misspelt test name would otherwise check nothing the cue meant.
+            const auto test = pixelTests.find(check["test"].get<std::string>());
+            if (test == pixelTests.end())
+            {
+                ADD_FAILURE() << "unknown test " << check["test"] << " in " << check.dump();
+                continue;
+            }
+            const int n = countWhere(frame, check["box"], test->second);
             EXPECT_GE(n, check["min"].get<int>()) << check.dump();
             if (!check["max"].is_null())
             {

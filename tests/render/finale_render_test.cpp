@@ -5,8 +5,10 @@
 #include "scenes/Finale.hpp"
 #include "scenes/Toolkit.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <ostream>
+#include <sstream>
 #include <string>
 
 namespace
@@ -168,6 +170,95 @@ TEST_P(GreetingsFrame, HeadingAndBlockStandWhiteOnDarkBlue)
     EXPECT_LE(cell.left + cell.width, 800);
 }
 
+// The left and right edges of the ink (some channel above 100, past the faint antialiased fringe) in a band of
+// rows, {-1, -1} when there is none.
+sf::Vector2i inkSpan(const sf::Image& frame, int top, int bottom)
+{
+    sf::Vector2i span(-1, -1);
+    for (int y = std::max(top, 0); y < std::min(bottom, static_cast<int>(frame.getSize().y)); ++y)
+        for (int x = 0; x < static_cast<int>(frame.getSize().x); ++x)
+        {
+            const sf::Color c = frame.getPixel(static_cast<unsigned>(x), static_cast<unsigned>(y));
+            if (std::max({c.r, c.g, c.b}) > 100)
+            {
+                span.x = span.x < 0 ? x : std::min(span.x, x);
+                span.y = std::max(span.y, x);
+            }
+        }
+    return span;
+}
+
+template <typename Char> std::vector<std::basic_string<Char>> linesOf(const std::basic_string<Char>& text)
+{
+    std::vector<std::basic_string<Char>> lines;
+    std::basic_istringstream<Char> in(text);
+    for (std::basic_string<Char> line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+// The block is laid out for a font that advances half its size: at size 20 its longest line, 56 characters
+// from x 50, ends at x 610. A wider font pushes it towards the edge of the view.
+TEST_F(FinaleRenderTest, GreetingsLongestLineEndsAtSixHundredTen)
+{
+    Intro& in = intro();
+    in.m_state = Greetings;
+    in.m_background = darkBlue;
+    clearFrame();
+    pinMusic(32.f);
+    in.render();
+    const sf::Image frame = grabFrame();
+
+    std::size_t longest = 0;
+    for (const std::string& line : linesOf(std::string(texts::greetingsBlock)))
+        longest = std::max(longest, line.size());
+    ASSERT_EQ(longest, 56u);
+    // The last glyph's ink lies within its 10-unit cell, which ends at 610.
+    const sf::Vector2i span = inkSpan(frame, 200, 600);
+    EXPECT_GE(span.x, 50);
+    EXPECT_GT(span.y, 600);
+    EXPECT_LT(span.y, 610);
+}
+
+// The configure check counts where the event address ends from these numbers; they must be the drawn line's.
+TEST_F(FinaleRenderTest, EventAddressEndsWhereTheConfigureCheckCountsIt)
+{
+    Intro& in = intro();
+    in.m_state = Invitation;
+    in.m_background = darkBlue;
+    clearFrame();
+    in.render();
+    const sf::Image frame = grabFrame();
+
+    const std::wstring url(texts::eventUrl, texts::eventUrl + std::char_traits<char>::length(texts::eventUrl));
+    const std::vector<std::wstring> lines = linesOf(std::wstring(texts::inviteText));
+    ASSERT_EQ(lines.size(), 13u);
+    const std::wstring& line = lines[11];
+    ASSERT_EQ(line.size(), std::size_t{VIMBRA_EVENT_LINE_PREFIX} + url.size());
+    EXPECT_EQ(line.substr(VIMBRA_EVENT_LINE_PREFIX), url);
+
+    // The line's band as the text lays it out: from its first character down one line spacing.
+    sf::Text body(sf::String(texts::inviteText), in.m_font, 18);
+    body.setPosition(50.f, 200.f);
+    std::size_t lineStart = 0;
+    for (int i = 0; i < 11; ++i)
+        lineStart = std::wstring(texts::inviteText).find(L'\n', lineStart) + 1;
+    const int top = static_cast<int>(body.findCharacterPos(lineStart).y);
+    const int bottom = top + static_cast<int>(in.m_font.getLineSpacing(18));
+
+    // The address ends in the last cell of the line; the line's first glyph stands in the cell after the
+    // leading spaces.
+    const int left = VIMBRA_EVENT_LINE_LEFT;
+    const int advance = VIMBRA_EVENT_LINE_ADVANCE;
+    const int end = left + advance * static_cast<int>(line.size());
+    const int firstInk = left + advance * static_cast<int>(line.find_first_not_of(L' '));
+    const sf::Vector2i span = inkSpan(frame, top, bottom);
+    EXPECT_GE(span.x, firstInk);
+    EXPECT_LT(span.x, firstInk + advance);
+    EXPECT_GT(span.y, end - advance);
+    EXPECT_LT(span.y, end);
+}
+
 // The frame that finds the soundtrack over still shows the greetings; the invitation comes next frame.
 INSTANTIATE_TEST_SUITE_P(PlayingAndEnded, GreetingsFrame,
                          ::testing::Values(GreetingsCase{false, Greetings}, GreetingsCase{true, Invitation}));
@@ -191,7 +282,7 @@ TEST_F(FinaleRenderTest, InvitationShowsHeadingBodyWithCountdownAndCredit)
     const ExpectedGlyph bodyText{sf::String(body), 50.f, 200.f, 18};
     const sf::IntRect bodyCell = glyphCell(in.m_font, bodyText);
     const sf::Image frame = grabFrame();
-    in.m_partyStart = 1628946000;
+    in.m_partyStart = texts::partyStart;
 
     // The credit line: somewhere in the view below the body, lit and white.
     const sf::IntRect foot{0, bodyCell.top + bodyCell.height, 800, 600 - (bodyCell.top + bodyCell.height)};

@@ -207,8 +207,9 @@ TEST_F(OpeningRenderTest, DateLineRunsInTheRainbowSevenGlyphsOn)
     pinBeatAtLeast(44.f);
     const sf::Image frame = renderIn(Title);
     const std::vector<ExpectedGlyph> date = glyphRun(dateLine, 23, 250.f, 400.f);
-    // The first character "2" at x 250 and the last "T" at x 690.
+    // All 23 characters on the title's line, the last "T" at x 690, and nothing past it.
+    expectShowsOnly(frame, join(glyphRun(titleWord, 6, 100.f, 400.f), date));
+    // Hues as if the date's first glyph were the title's seventh: 360 sin(0.7 + 44) and 360 sin(2.9 + 44).
     EXPECT_TRUE(cellHasColour(frame, intro().m_font, date[0], hsvColor(236, 1.f, 1.f)));
     EXPECT_TRUE(cellHasColour(frame, intro().m_font, date[22], hsvColor(79, 1.f, 1.f)));
-    EXPECT_EQ(date[22].x, 690.f);
 }

@@ -37,6 +37,15 @@ TEST_F(WindowTest, WindowedModeIsAnOpen800By600WindowAtSixtyFrames)
     EXPECT_EQ(intro().m_window.getSize(), sf::Vector2u(800, 600));
     EXPECT_EQ(intro().m_view.getCenter(), sf::Vector2f(400.f, 300.f));
     EXPECT_TRUE(intro().isRunning());
+
+    // The frame limit holds presents to one per 1/60 s; unlimited, llvmpipe shows these blank frames in a few
+    // milliseconds each. A busy machine only makes them slower, so the bound is safe under load.
+    constexpr int intervals = 30;
+    intro().present();
+    const sf::Clock elapsed;
+    for (int i = 0; i < intervals; ++i)
+        intro().present();
+    EXPECT_GE(elapsed.getElapsedTime().asSeconds(), 0.9f * intervals / static_cast<float>(stage::frameRate));
 }
 
 TEST_F(WindowTest, PresentClearsToTheBackgroundForTheNextFrame)

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <ctime>
 #include <locale>
 #include <sstream>
 #include <string>
@@ -269,6 +271,52 @@ TEST(Countdown, PhraseLandsOnTheThirdLineOfTheTemplate)
         std::getline(lines, line);
     EXPECT_EQ(line, L"  (that's in 1 seconds!)");
     EXPECT_EQ(body.find(L"%s"), std::wstring::npos);
+}
+
+struct CivilTime
+{
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0;
+    char zone[8] = {};
+};
+
+// Seconds since 1970 UTC of a local time given with its offset from UTC.
+std::int64_t unixTime(const CivilTime& t, int offsetHours)
+{
+    std::tm tm{};
+    tm.tm_year = t.year - 1900;
+    tm.tm_mon = t.month - 1;
+    tm.tm_mday = t.day;
+    tm.tm_hour = t.hour;
+    tm.tm_min = t.minute;
+    return static_cast<std::int64_t>(timegm(&tm)) - offsetHours * 3600;
+}
+
+TEST(Countdown, OpeningIsTheMomentTheDateLineAndTheInvitationAnnounce)
+{
+    CivilTime date;
+    ASSERT_EQ(std::sscanf(texts::dateLine, "%d-%d-%d @ %d:%d %7s", &date.year, &date.month, &date.day, &date.hour,
+                          &date.minute, date.zone),
+              6)
+        << texts::dateLine;
+
+    CivilTime invited;
+    int offset = 0;
+    std::wistringstream lines(texts::inviteText);
+    std::wstring line;
+    std::getline(lines, line);
+    std::getline(lines, line);
+    const std::string second(line.begin(), line.end());
+    ASSERT_EQ(std::sscanf(second.c_str(), "Opening event: %d-%d-%d at %d:%d %7s (UTC+%d)", &invited.year,
+                          &invited.month, &invited.day, &invited.hour, &invited.minute, invited.zone, &offset),
+              7)
+        << second;
+
+    // Central European Summer Time is two hours ahead of UTC.
+    EXPECT_STREQ(date.zone, "CEST");
+    EXPECT_STREQ(invited.zone, "CEST");
+    EXPECT_EQ(offset, 2);
+    EXPECT_EQ(texts::partyStart, unixTime(date, 2));
+    EXPECT_EQ(texts::partyStart, unixTime(invited, offset));
 }
 
 } // namespace

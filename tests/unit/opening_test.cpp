@@ -11,10 +11,20 @@ using namespace opening;
 
 TEST(MusicClock, BeatPositionIsFormedInSinglePrecision)
 {
-    // In double precision this offset falls just short of the raster-bar mark.
-    EXPECT_LT(30.294117 * 102.0 / 60.0, 51.5);
-    EXPECT_EQ(clock_math::beatPositionAt(30.294117f, 102), 51.5f);
-    EXPECT_EQ(clock_math::beatPositionAt(0.f, 102), 0.f);
+    // Offsets where the order and precision of the two steps show: double steps narrowed at the end, or the
+    // tempo divided first (102 / 60 = 1.7f), give another last bit or the other side of a mark.
+    const struct
+    {
+        float seconds;
+        float beat;
+    } cases[] = {
+        {0.f, 0.f},
+        {7.5491533f, 12.83356f},  // double steps give 12.833561
+        {31.470587f, 53.499996f}, // the tempo divided first reaches the greetings mark 53.5 already
+        {30.294117f, 51.5f},      // the raster-bar mark, which exact arithmetic misses by a millionth
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(clock_math::beatPositionAt(c.seconds, 102), c.beat) << c.seconds << " s";
 }
 
 TEST(MusicClock, BarIndexCountsWholeFourBeatBars)

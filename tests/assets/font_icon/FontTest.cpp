@@ -1,4 +1,4 @@
-// Checks the committed font with FreeType: fixed pitch, and a glyph for every character we show.
+// Checks the committed font with FreeType: fixed pitch at half the em, and a glyph for every character we show.
 #include "texts/Texts.hpp"
 
 #include <gtest/gtest.h>
@@ -140,6 +140,31 @@ TEST_F(FontTest, HasAGlyphForEveryCharacterOfEveryProgramText)
     EXPECT_NE(seen.find(U'\u2122'), std::u32string::npos);
 }
 
+// The scenes lay text out for a font that advances half its size: 10 units a character at size 20.
+TEST_F(FontTest, EveryCharacterOfEveryProgramTextAdvancesHalfTheEm)
+{
+    std::set<char32_t> checked;
+    for (const NamedText& text : programTexts())
+        for (char32_t c : text.chars)
+        {
+            if (c < 0x20 || !checked.insert(c).second)
+                continue;
+            ASSERT_EQ(FT_Load_Char(m_face, c, FT_LOAD_NO_SCALE), 0) << codepointName(c);
+            EXPECT_EQ(m_face->glyph->advance.x * 2, m_face->units_per_EM) << text.name << ": " << codepointName(c);
+            // Autohinted, as FreeType hints this font for SFML, at the sizes the scenes use: half the size exactly.
+            for (FT_UInt size : {16u, 18u, 20u, 30u, 40u})
+            {
+                ASSERT_EQ(FT_Set_Pixel_Sizes(m_face, 0, size), 0);
+                ASSERT_EQ(FT_Load_Char(m_face, c, FT_LOAD_TARGET_NORMAL | FT_LOAD_FORCE_AUTOHINT), 0);
+                EXPECT_EQ(m_face->glyph->metrics.horiAdvance, static_cast<FT_Pos>(size / 2 * 64))
+                    << text.name << ": " << codepointName(c) << " at size " << size;
+            }
+        }
+    // The wide texts really reached the check.
+    EXPECT_EQ(checked.count(U'\u00ED'), 1u);
+    EXPECT_EQ(checked.count(U'\u2122'), 1u);
+}
+
 // A text added to Texts.hpp but not to programTexts() would escape the glyph check above.
 TEST(ProgramTexts, ListsEveryTextOfTheProgram)
 {
@@ -153,12 +178,18 @@ TEST(ProgramTexts, ListsEveryTextOfTheProgram)
     for (const NamedText& named : programTexts())
         listed.insert(named.name);
 
+    // The one declaration there that is no text: the moment the texts announce.
+    const std::set<std::string> notTexts = {"partyStart"};
+
     const std::regex declaration(R"(inline\s+constexpr\s[^=;]*?\b(\w+)\s*=)");
     int declared = 0;
     for (auto it = std::sregex_iterator(text.begin(), text.end(), declaration); it != std::sregex_iterator(); ++it)
     {
+        const std::string name = (*it)[1].str();
+        if (notTexts.count(name) == 1)
+            continue;
         ++declared;
-        EXPECT_EQ(listed.count((*it)[1].str()), 1u) << (*it)[1].str() << " is not in programTexts()";
+        EXPECT_EQ(listed.count(name), 1u) << name << " is not in programTexts()";
     }
     // The pattern really finds the declarations (the header has nineteen texts today).
     EXPECT_GE(declared, 19);
