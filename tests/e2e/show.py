@@ -78,7 +78,7 @@ class Screen:
         while self.clock() < deadline and seen < len(QUESTION_STEPS):
             now = self.picture()
             shown = self.letters(now[2])
-            if seen and (not self.kept or now[0] - self.kept[-1][0] >= 0.02):
+            if shown and (not self.kept or now[0] - self.kept[-1][0] >= 0.02):
                 self.kept.append(now)
             if shown > seen:
                 at = QUESTION_STEPS[seen]
