@@ -174,6 +174,10 @@ licences SDL2 "$src" LICENSE.txt
 src=$(fetch flac "$(version_of flac)")
 build flac "$src" -DWITH_OGG=OFF -DBUILD_CXXLIBS=OFF -DBUILD_PROGRAMS=OFF -DBUILD_EXAMPLES=OFF \
   -DBUILD_TESTING=OFF -DBUILD_DOCS=OFF -DINSTALL_MANPAGES=OFF -DWITH_STACK_PROTECTOR=OFF -DWITH_FORTIFY_SOURCE=OFF
+# FLAC 1.4.2's installed configuration asks for Ogg even when built without it.
+config=$prefix/lib/cmake/FLAC/flac-config.cmake
+grep -q '^if(NOT TARGET Ogg::ogg)' "$config" || fail "flac: $config no longer asks for Ogg; check the fix-up"
+sed -i '/^if(NOT TARGET Ogg::ogg)/,/^endif()/d' "$config"
 licences libFLAC "$src" COPYING.Xiph
 
 rm -rf "$work"
