@@ -1,7 +1,7 @@
 # Conveniences around the two set-up commands (./run.sh, ./test.sh).
 JOBS ?= $(shell nproc)
 
-.PHONY: run test assets sanitize bench package clean
+.PHONY: run test assets sanitize bench package windows clean
 
 run:
 	./run.sh
@@ -33,5 +33,10 @@ package:
 	cd build-release && cpack
 	rm -rf dist/_CPack_Packages
 
+# The Windows release, into dist/: vimbra-invitation-<version>-win64.zip, cross-built with MinGW-w64 from
+# libraries built once from Debian's sources (cached outside the clone, see scripts/windows-deps.sh).
+windows:
+	JOBS=$(JOBS) scripts/windows-build.sh
+
 clean:
-	rm -rf build build-release build-run build-sanitize build-tools dist
+	rm -rf build build-release build-run build-sanitize build-tools build-windows dist

@@ -57,6 +57,23 @@ programme and a live countdown to the opening.
 .
 Everything, from the font to the music, is inside the one executable.")
 
+# Reproducible packages: cpack dates every archive and member by SOURCE_DATE_EPOCH. Without one from the
+# caller, the last commit's time, read when cpack runs rather than when CMake last configured.
+find_package(Git QUIET)
+if(GIT_EXECUTABLE)
+  set(VIMBRA_CPACK_DATE "${PROJECT_BINARY_DIR}/CPackSourceDate.cmake")
+  file(CONFIGURE OUTPUT "${VIMBRA_CPACK_DATE}" @ONLY CONTENT [[
+if(NOT DEFINED ENV{SOURCE_DATE_EPOCH})
+  execute_process(COMMAND "@GIT_EXECUTABLE@" -C "@PROJECT_SOURCE_DIR@" log -1 --format=%ct
+                  OUTPUT_VARIABLE commit_time OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET RESULT_VARIABLE status)
+  if(status EQUAL 0 AND commit_time)
+    set(ENV{SOURCE_DATE_EPOCH} "${commit_time}")
+  endif()
+endif()
+]])
+  set(CPACK_PROJECT_CONFIG_FILE "${VIMBRA_CPACK_DATE}")
+endif()
+
 set(CPACK_DEBIAN_CAPTURE_PACKAGE_NAME vimbra-capture)
 set(CPACK_DEBIAN_CAPTURE_PACKAGE_SECTION video)
 set(CPACK_DEBIAN_CAPTURE_DESCRIPTION "record the Vimbra 2021 invitation intro to a video file

@@ -1,5 +1,5 @@
 #!/bin/sh
-# Installs the Debian packages a task needs, only those that are missing: run | test | sanitize | package
+# Installs the Debian packages a task needs, only those that are missing: run | test | sanitize | package | windows
 set -eu
 
 # The intro alone: ./run.sh builds nothing else.
@@ -12,12 +12,15 @@ test_packages="$run_packages $capture_packages googletest libgtest-dev libfreety
   libsdl2-dev libflac-dev"
 # Making the .deb files: dpkg-shlibdeps (dpkg-dev) and file, which CPack uses to find the binaries.
 package_packages="$run_packages $capture_packages dpkg-dev file"
+# The Windows release: MinGW-w64, and dpkg-dev for apt-get source to unpack Debian's sources.
+windows_packages="cmake make mingw-w64 dpkg-dev python3"
 
 case "${1:-}" in
   run) wanted=$run_packages ;;
   test|sanitize) wanted=$test_packages ;;
   package) wanted=$package_packages ;;
-  *) echo "usage: $0 run|test|sanitize|package" >&2; exit 2 ;;
+  windows) wanted=$windows_packages ;;
+  *) echo "usage: $0 run|test|sanitize|package|windows" >&2; exit 2 ;;
 esac
 
 missing=""
