@@ -80,6 +80,16 @@ TEST(CaptureOptions, RefusalsNameWhatIsWrong)
         {{"--size", "-2x4", "a.mp4"}, "--size takes WIDTHxHEIGHT"},
         {{"--hold", "-1", "a.mp4"}, "--hold takes seconds"},
         {{"--hold", "1e9", "a.mp4"}, "--hold takes seconds"},
+        // Decimal only: strtod alone would read these as 16, 1000, infinity and 5.
+        {{"--hold", "0x10", "a.mp4"}, "--hold takes seconds"},
+        {{"--hold", "1e3", "a.mp4"}, "--hold takes seconds"},
+        {{"--hold", "inf", "a.mp4"}, "--hold takes seconds"},
+        {{"--hold", " 5", "a.mp4"}, "--hold takes seconds"},
+        {{"--hold", "+5", "a.mp4"}, "--hold takes seconds"},
+        {{"--hold", "1.2.3", "a.mp4"}, "--hold takes seconds"},
+        {{"--hold", ".", "a.mp4"}, "--hold takes seconds"},
+        {{"--fps", "0x3c", "a.mp4"}, "--fps takes a divisor of 60"},
+        {{"--size", "0x500x0x2d0", "a.mp4"}, "--size takes WIDTHxHEIGHT"},
         {{"--at", "2021-08-14T15:00:00", "a.mp4"}, "--at takes an ISO 8601 time"},
         {{"--fps"}, "--fps needs a value"},
         {{"--loop", "a.mp4"}, "unknown option --loop"},
@@ -91,6 +101,22 @@ TEST(CaptureOptions, RefusalsNameWhatIsWrong)
         std::string error;
         EXPECT_FALSE(parse(c.args, o, error)) << c.says;
         EXPECT_NE(error.find(c.says), std::string::npos) << "got: " << error;
+    }
+}
+
+TEST(CaptureOptions, HoldTakesPlainDecimals)
+{
+    const struct
+    {
+        const char* text;
+        double seconds;
+    } cases[] = {{"0", 0.0}, {"10", 10.0}, {"007", 7.0}, {".5", 0.5}, {"3.", 3.0}, {"86400", 86400.0}};
+    for (const auto& c : cases)
+    {
+        Options o;
+        std::string error;
+        ASSERT_TRUE(parse({"--hold", c.text, "a.mp4"}, o, error)) << c.text << ": " << error;
+        EXPECT_EQ(o.holdSeconds, c.seconds) << c.text;
     }
 }
 
