@@ -7,8 +7,8 @@ namespace
 constexpr std::size_t depth = 3;
 } // namespace
 
-capture::EncodeQueue::EncodeQueue(VideoWriter& writer, int width, int height)
-    : m_writer(writer), m_width(width), m_height(height), m_thread([this] { work(); })
+capture::EncodeQueue::EncodeQueue(std::unique_ptr<FrameSink> writer, int width, int height)
+    : m_writer(std::move(writer)), m_width(width), m_height(height), m_thread([this] { work(); })
 {
 }
 
@@ -47,20 +47,40 @@ bool capture::EncodeQueue::submit(EncodeJob job, std::string& error)
     return true;
 }
 
-bool capture::EncodeQueue::drain(std::string& error)
+bool capture::EncodeQueue::finish(std::string& error)
 {
-    std::unique_lock<std::mutex> lock(m_mutex);
-    m_changed.wait(lock, [this] { return (m_pending.empty() && !m_busy) || !m_error.empty(); });
-    error = m_error;
-    return m_error.empty();
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_changed.wait(lock, [this] { return (m_pending.empty() && !m_busy) || !m_error.empty(); });
+        if (!m_error.empty())
+        {
+            error = m_error;
+            return false;
+        }
+    }
+    // The thread waits for work that no longer comes: the writer is this thread's now.
+    return m_writer->finish(error);
+}
+
+bool capture::EncodeQueue::write(EncodeJob& job, std::string& error)
+{
+    const int stride = m_width * 4;
+    if (job.picture)
+    {
+        // OpenGL hands the rows bottom-up: start at the last one and walk upwards.
+        const std::uint8_t* top = job.pixels.data() + static_cast<std::size_t>(m_height - 1) * stride;
+        if (!m_writer->writePicture(top, -stride, error))
+            return false;
+    }
+    return m_writer->writeSound(job.sound.data(), static_cast<int>(job.sound.size() / channels), error);
 }
 
 void capture::EncodeQueue::work()
 {
-    const int stride = m_width * 4;
     for (;;)
     {
         EncodeJob job;
+        bool failed = false;
         {
             std::unique_lock<std::mutex> lock(m_mutex);
             m_changed.wait(lock, [this] { return !m_pending.empty() || m_closing; });
@@ -69,17 +89,11 @@ void capture::EncodeQueue::work()
             job = std::move(m_pending.front());
             m_pending.pop_front();
             m_busy = true;
+            failed = !m_error.empty();
         }
+        // After a failure the jobs still queued are dropped unwritten: a writer that failed is not fed again.
         std::string error;
-        bool written = true;
-        if (job.picture)
-        {
-            // OpenGL hands the rows bottom-up: start at the last one and walk upwards.
-            const std::uint8_t* top = job.pixels.data() + static_cast<std::size_t>(m_height - 1) * stride;
-            written = m_writer.writePicture(top, -stride, error);
-        }
-        if (written)
-            written = m_writer.writeSound(job.sound.data(), static_cast<int>(job.sound.size() / channels), error);
+        const bool written = failed || write(job, error);
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             m_busy = false;

@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -25,7 +26,8 @@ struct EncodeJob
 class EncodeQueue
 {
   public:
-    EncodeQueue(VideoWriter& writer, int width, int height);
+    // The queue owns the writer: only its thread writes, and nothing is written after the first failure.
+    EncodeQueue(std::unique_ptr<FrameSink> writer, int width, int height);
     EncodeQueue(const EncodeQueue&) = delete;
     EncodeQueue& operator=(const EncodeQueue&) = delete;
     ~EncodeQueue();
@@ -34,13 +36,16 @@ class EncodeQueue
     EncodeJob take();
     // Hands a filled job over; false once the writer has failed, with its reason.
     bool submit(EncodeJob job, std::string& error);
-    // Waits until every job is written; false with the writer's reason if one failed.
-    bool drain(std::string& error);
+    // Waits until every job is written, then completes the file; false with the writer's reason if one failed.
+    bool finish(std::string& error);
+    // Only once finish() has returned.
+    const WriterTimes& times() const { return m_writer->times(); }
 
   private:
     void work();
+    bool write(EncodeJob& job, std::string& error);
 
-    VideoWriter& m_writer;
+    std::unique_ptr<FrameSink> m_writer;
     int m_width;
     int m_height;
     std::mutex m_mutex;
