@@ -4,6 +4,7 @@
 #include "app/Intro.hpp"
 #include "app/Stage.hpp"
 #include "capture/CaptureTimeline.hpp"
+#include "capture/ColourPass.hpp"
 #include "capture/EncodeQueue.hpp"
 #include "capture/PendingFile.hpp"
 #include "capture/Progress.hpp"
@@ -16,6 +17,11 @@
 
 #include <SFML/OpenGL.hpp>
 #include <X11/Xlib.h>
+
+extern "C"
+{
+#include <libavutil/frame.h>
+}
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -119,6 +125,19 @@ bool checkOutput(const std::string& output, std::string& error)
     return true;
 }
 
+// A software OpenGL (Mesa's llvmpipe or softpipe) runs the conversion pass on the CPU at several times the cost of
+// converting the read-back there directly; any other renderer gets the pass. (bench/README.md has the figures.)
+bool softwareRenderer()
+{
+    const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    if (!renderer)
+        return true;
+    for (const char* name : {"llvmpipe", "softpipe", "Software Rasterizer", "SWR"})
+        if (std::strstr(renderer, name))
+            return true;
+    return false;
+}
+
 double secondsSince(std::chrono::steady_clock::time_point start)
 {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -143,7 +162,7 @@ class Run
     bool createFiles(std::string& error);
     bool setUp(std::string& error);
     bool frame(std::int64_t n, std::string& error);
-    void readBack(std::vector<std::uint8_t>& pixels);
+    bool convert(capture::EncodeJob& job, std::string& error);
     bool complete(std::string& error);
     void summary(std::int64_t rendered, double seconds) const;
 
@@ -153,9 +172,12 @@ class Run
     std::unique_ptr<Intro> m_intro;
     std::unique_ptr<capture::CaptureTimeline> m_timeline;
     sf::RenderTexture m_texture;
+    capture::ColourPass m_colours;
+    bool m_convertOnGpu = false;
     std::unique_ptr<capture::EncodeQueue> m_queue;
     capture::SoundMix m_sound;
     double m_renderSeconds = 0.0;
+    double m_conversionSeconds = 0.0;
     double m_readBackSeconds = 0.0;
 };
 
@@ -165,10 +187,9 @@ bool Run::createFiles(std::string& error)
         return false;
     auto writer = std::make_unique<capture::VideoWriter>();
     if (!writer->open(m_video.path(), m_options.output, m_options.container, m_options.width, m_options.height,
-                      m_options.fps, static_cast<int>(capture::sampleRate), static_cast<int>(capture::channels),
-                      error))
+                      m_options.fps, static_cast<int>(capture::sampleRate), static_cast<int>(capture::channels), error))
         return false;
-    m_queue = std::make_unique<capture::EncodeQueue>(std::move(writer), m_options.width, m_options.height);
+    m_queue = std::make_unique<capture::EncodeQueue>(std::move(writer));
     return true;
 }
 
@@ -189,6 +210,11 @@ bool Run::setUp(std::string& error)
                 " picture with this OpenGL";
         return false;
     }
+    m_texture.setActive(true);
+    m_convertOnGpu = !softwareRenderer();
+    if (m_convertOnGpu &&
+        !m_colours.create(static_cast<unsigned>(m_options.width), static_cast<unsigned>(m_options.height), error))
+        return false;
     const auto start = m_options.atGiven ? m_options.at : std::chrono::system_clock::now();
     m_timeline = std::make_unique<capture::CaptureTimeline>(capture::sampleRate, m_sound.music().frames(), start);
 
@@ -202,14 +228,36 @@ bool Run::setUp(std::string& error)
     return true;
 }
 
-void Run::readBack(std::vector<std::uint8_t>& pixels)
+// The frame's picture for the encoder: its planes converted and read back, or its RGBA read back for the queue's
+// thread to convert. A picture the encoder still holds is not written over.
+bool Run::convert(capture::EncodeJob& job, std::string& error)
 {
-    pixels.resize(static_cast<std::size_t>(m_options.width) * static_cast<std::size_t>(m_options.height) * 4);
-    const auto start = std::chrono::steady_clock::now();
-    m_texture.setActive(true);
-    glPixelStorei(GL_PACK_ALIGNMENT, 4);
-    glReadPixels(0, 0, m_options.width, m_options.height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    if (!job.picture || !av_frame_is_writable(job.picture.get()))
+        job.picture = capture::newPicture(m_options.width, m_options.height);
+    if (!job.picture)
+    {
+        error = "out of memory";
+        return false;
+    }
+    auto start = std::chrono::steady_clock::now();
+    if (m_convertOnGpu)
+    {
+        m_colours.convert(m_texture.getTexture());
+        glFinish();
+        m_conversionSeconds += secondsSince(start);
+        start = std::chrono::steady_clock::now();
+        m_colours.readBack(*job.picture);
+        job.rgba.clear();
+    }
+    else
+    {
+        job.rgba.resize(static_cast<std::size_t>(m_options.width) * static_cast<std::size_t>(m_options.height) * 4);
+        m_texture.setActive(true);
+        glPixelStorei(GL_PACK_ALIGNMENT, 4);
+        glReadPixels(0, 0, m_options.width, m_options.height, GL_RGBA, GL_UNSIGNED_BYTE, job.rgba.data());
+    }
     m_readBackSeconds += secondsSince(start);
+    return true;
 }
 
 bool Run::frame(std::int64_t n, std::string& error)
@@ -226,9 +274,9 @@ bool Run::frame(std::int64_t n, std::string& error)
     m_renderSeconds += secondsSince(start);
 
     capture::EncodeJob job = m_queue->take();
-    job.picture = n % (capture::showRate / m_options.fps) == 0;
-    if (job.picture)
-        readBack(job.pixels);
+    job.hasPicture = n % (capture::showRate / m_options.fps) == 0;
+    if (job.hasPicture && !convert(job, error))
+        return false;
     if (still >= 0 && !m_stills.save(still, m_texture.getTexture(), error))
         return false;
 
@@ -251,14 +299,15 @@ bool Run::complete(std::string& error)
 
 void Run::summary(std::int64_t rendered, double seconds) const
 {
-    const capture::WriterTimes& writer = m_queue->times();
+    const capture::WriterTimes writer = m_queue->times();
     const double video = static_cast<double>(rendered) / capture::showRate;
     const std::int64_t step = capture::showRate / m_options.fps;
     std::fprintf(stderr,
                  "vimbra-capture: wrote %s: %lld frames, %.2f s of video in %.2f s, %.2fx real time "
-                 "(render %.2f s, read-back %.2f s, conversion %.2f s, encoding %.2f s)\n",
+                 "(render %.2f s, read-back %.2f s, conversion on the %s %.2f s, encoding %.2f s)\n",
                  m_options.output.c_str(), static_cast<long long>(rendered / step), video, seconds, video / seconds,
-                 m_renderSeconds, m_readBackSeconds, writer.conversion, writer.encoding);
+                 m_renderSeconds, m_readBackSeconds, m_convertOnGpu ? "GPU" : "CPU",
+                 m_conversionSeconds + writer.conversion, writer.encoding);
 }
 
 int Run::go()
@@ -310,8 +359,7 @@ int capture::runCapture(const Options& options)
 {
     // Everything is checked before anything is made: a refused run leaves the disk as it was.
     std::string error;
-    if (!checkOutput(options.output, error) ||
-        (!options.stillsDir.empty() && !Stills::check(options.stillsDir, error)))
+    if (!checkOutput(options.output, error) || (!options.stillsDir.empty() && !Stills::check(options.stillsDir, error)))
         return fail(error);
     const DisplayHold display;
     if (!display.available())

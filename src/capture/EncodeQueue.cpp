@@ -1,14 +1,23 @@
 // A short queue between the frame loop and the encoders: a few frames deep, so memory stays bounded.
 #include "capture/EncodeQueue.hpp"
 
+#include "capture/Nv12.hpp"
+
+extern "C"
+{
+#include <libavutil/frame.h>
+}
+
+#include <chrono>
+
 namespace
 {
 // Frames waiting at most; the renderer waits when the encoders fall this far behind.
 constexpr std::size_t depth = 3;
 } // namespace
 
-capture::EncodeQueue::EncodeQueue(std::unique_ptr<FrameSink> writer, int width, int height)
-    : m_writer(std::move(writer)), m_width(width), m_height(height), m_thread([this] { work(); })
+capture::EncodeQueue::EncodeQueue(std::unique_ptr<FrameSink> writer)
+    : m_writer(std::move(writer)), m_thread([this] { work(); })
 {
 }
 
@@ -62,16 +71,24 @@ bool capture::EncodeQueue::finish(std::string& error)
     return m_writer->finish(error);
 }
 
+capture::WriterTimes capture::EncodeQueue::times() const
+{
+    WriterTimes times = m_writer->times();
+    times.conversion += m_conversion;
+    return times;
+}
+
 bool capture::EncodeQueue::write(EncodeJob& job, std::string& error)
 {
-    const int stride = m_width * 4;
-    if (job.picture)
+    if (job.hasPicture && !job.rgba.empty())
     {
-        // OpenGL hands the rows bottom-up: start at the last one and walk upwards.
-        const std::uint8_t* top = job.pixels.data() + static_cast<std::size_t>(m_height - 1) * stride;
-        if (!m_writer->writePicture(top, -stride, error))
-            return false;
+        const auto start = std::chrono::steady_clock::now();
+        AVFrame& picture = *job.picture;
+        rgbaToNv12(job.rgba.data(), picture.width * 4, picture.width, picture.height, picture);
+        m_conversion += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
+    if (job.hasPicture && !m_writer->writePicture(job.picture.get(), error))
+        return false;
     return m_writer->writeSound(job.sound.data(), static_cast<int>(job.sound.size() / channels), error);
 }
 

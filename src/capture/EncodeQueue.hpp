@@ -15,11 +15,13 @@
 namespace capture
 {
 
-// One frame's work: its picture (bottom-up RGBA rows, unless the video skips this frame) and its sound.
+// One frame's work: its picture (unless the video skips this frame) and its sound. The picture comes converted,
+// or as RGBA rows read back bottom-up, to be converted on the queue's thread.
 struct EncodeJob
 {
-    bool picture = false;
-    std::vector<std::uint8_t> pixels;
+    bool hasPicture = false;
+    AvHandle<AVFrame> picture;
+    std::vector<std::uint8_t> rgba; // empty when the picture is converted
     std::vector<std::int16_t> sound;
 };
 
@@ -27,7 +29,7 @@ class EncodeQueue
 {
   public:
     // The queue owns the writer: only its thread writes, and nothing is written after the first failure.
-    EncodeQueue(std::unique_ptr<FrameSink> writer, int width, int height);
+    explicit EncodeQueue(std::unique_ptr<FrameSink> writer);
     EncodeQueue(const EncodeQueue&) = delete;
     EncodeQueue& operator=(const EncodeQueue&) = delete;
     ~EncodeQueue();
@@ -38,16 +40,14 @@ class EncodeQueue
     bool submit(EncodeJob job, std::string& error);
     // Waits until every job is written, then completes the file; false with the writer's reason if one failed.
     bool finish(std::string& error);
-    // Only once finish() has returned.
-    const WriterTimes& times() const { return m_writer->times(); }
+    // Only once finish() has returned: the writer's, with the conversions made here.
+    WriterTimes times() const;
 
   private:
     void work();
     bool write(EncodeJob& job, std::string& error);
 
     std::unique_ptr<FrameSink> m_writer;
-    int m_width;
-    int m_height;
     std::mutex m_mutex;
     std::condition_variable m_changed;
     std::deque<EncodeJob> m_pending;
@@ -55,6 +55,7 @@ class EncodeQueue
     bool m_busy = false;
     bool m_closing = false;
     std::string m_error;
+    double m_conversion = 0.0;
     std::thread m_thread;
 };
 

@@ -43,8 +43,8 @@ capture::PendingFile::~PendingFile()
     discard();
 }
 
-bool capture::PendingFile::create(const std::string& destination, const std::string& prefix,
-                                  const std::string& suffix, std::string& error)
+bool capture::PendingFile::create(const std::string& destination, const std::string& prefix, const std::string& suffix,
+                                  std::string& error)
 {
     discard();
     const std::string pattern = prefix + "XXXXXX" + suffix;

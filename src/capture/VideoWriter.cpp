@@ -9,7 +9,6 @@ extern "C"
 #include <libavutil/channel_layout.h>
 #include <libavutil/opt.h>
 #include <libswresample/swresample.h>
-#include <libswscale/swscale.h>
 }
 
 #include <algorithm>
@@ -88,10 +87,6 @@ void capture::AvFree::operator()(AVPacket* packet) const
 {
     av_packet_free(&packet);
 }
-void capture::AvFree::operator()(SwsContext* scale) const
-{
-    sws_freeContext(scale);
-}
 void capture::AvFree::operator()(SwrContext* resample) const
 {
     swr_free(&resample);
@@ -99,6 +94,24 @@ void capture::AvFree::operator()(SwrContext* resample) const
 void capture::AvFree::operator()(AVAudioFifo* fifo) const
 {
     av_audio_fifo_free(fifo);
+}
+
+capture::AvHandle<AVFrame> capture::newPicture(int width, int height)
+{
+    AvHandle<AVFrame> picture(av_frame_alloc());
+    if (!picture)
+        return picture;
+    picture->format = AV_PIX_FMT_NV12;
+    picture->width = width;
+    picture->height = height;
+    picture->color_primaries = AVCOL_PRI_BT709;
+    picture->color_trc = AVCOL_TRC_BT709;
+    picture->colorspace = AVCOL_SPC_BT709;
+    picture->color_range = AVCOL_RANGE_MPEG;
+    picture->chroma_location = AVCHROMA_LOC_LEFT;
+    if (av_frame_get_buffer(picture.get(), 0) < 0)
+        picture.reset();
+    return picture;
 }
 
 capture::VideoWriter::~VideoWriter()
@@ -135,7 +148,7 @@ bool capture::VideoWriter::open(const std::string& path, const std::string& name
     }
     m_file.reset(file);
     m_format->pb = file;
-    return openVideo(fps, error) && openSound(sampleRate, error) && setUpPicture(error);
+    return openVideo(fps, error) && openSound(sampleRate, error);
 }
 
 bool capture::VideoWriter::openVideo(int fps, std::string& error)
@@ -154,7 +167,8 @@ bool capture::VideoWriter::openVideo(int fps, std::string& error)
     video.height = m_height;
     video.time_base = AVRational{1, fps};
     video.framerate = AVRational{fps, 1};
-    video.pix_fmt = AV_PIX_FMT_YUV420P;
+    video.pix_fmt = AV_PIX_FMT_NV12; // what libx264 keeps internally: no copy of the chroma to interleave it
+    video.chroma_sample_location = AVCHROMA_LOC_LEFT;
     video.gop_size = 2 * fps; // a key frame every two seconds keeps seeking quick
     video.color_primaries = AVCOL_PRI_BT709;
     video.color_trc = AVCOL_TRC_BT709;
@@ -216,36 +230,6 @@ bool capture::VideoWriter::openSound(int sampleRate, std::string& error)
     return (m_fifo && m_sound && m_converted) || outOfMemory(error);
 }
 
-bool capture::VideoWriter::setUpPicture(std::string& error)
-{
-    // RGB is full range; the video is BT.709 in the TV range, as its tags say. RGBA goes to packed BGR first:
-    // both steps take swscale's direct paths, together twice as quick as RGBA through its general scaler.
-    m_pack.reset(sws_getContext(m_width, m_height, AV_PIX_FMT_RGBA, m_width, m_height, AV_PIX_FMT_BGR24, SWS_POINT,
-                                nullptr, nullptr, nullptr));
-    m_scale.reset(sws_getContext(m_width, m_height, AV_PIX_FMT_BGR24, m_width, m_height, AV_PIX_FMT_YUV420P,
-                                 SWS_BILINEAR, nullptr, nullptr, nullptr));
-    if (!m_pack || !m_scale)
-    {
-        error = "cannot set up the colour conversion";
-        return false;
-    }
-    m_packed.resize(static_cast<std::size_t>(m_width) * static_cast<std::size_t>(m_height) * 3);
-    const int* bt709 = sws_getCoefficients(SWS_CS_ITU709);
-    sws_setColorspaceDetails(m_scale.get(), bt709, 1, bt709, 0, 0, 1 << 16, 1 << 16);
-    m_picture.reset(av_frame_alloc());
-    if (!m_picture)
-        return outOfMemory(error);
-    AVFrame& picture = *m_picture;
-    picture.format = AV_PIX_FMT_YUV420P;
-    picture.width = m_width;
-    picture.height = m_height;
-    picture.color_primaries = AVCOL_PRI_BT709;
-    picture.color_trc = AVCOL_TRC_BT709;
-    picture.colorspace = AVCOL_SPC_BT709;
-    picture.color_range = AVCOL_RANGE_MPEG;
-    return av_frame_get_buffer(m_picture.get(), 0) >= 0 || outOfMemory(error);
-}
-
 bool capture::VideoWriter::begin(std::string& error)
 {
     AVDictionary* options = nullptr;
@@ -290,24 +274,13 @@ bool capture::VideoWriter::encode(AVCodecContext* codec, AVStream* stream, AVFra
     return true;
 }
 
-bool capture::VideoWriter::writePicture(const std::uint8_t* rows, int stride, std::string& error)
+bool capture::VideoWriter::writePicture(AVFrame* picture, std::string& error)
 {
     if (!m_begun && !begin(error))
         return false;
-    {
-        Stopwatch watch(m_times.conversion);
-        if (av_frame_make_writable(m_picture.get()) < 0)
-            return outOfMemory(error);
-        const std::uint8_t* rgba[] = {rows};
-        const int rgbaStrides[] = {stride};
-        std::uint8_t* packed[] = {m_packed.data()};
-        const int packedStrides[] = {m_width * 3};
-        sws_scale(m_pack.get(), rgba, rgbaStrides, 0, m_height, packed, packedStrides);
-        sws_scale(m_scale.get(), packed, packedStrides, 0, m_height, m_picture->data, m_picture->linesize);
-    }
-    m_picture->pts = m_pictures++;
+    picture->pts = m_pictures++;
     Stopwatch watch(m_times.encoding);
-    return encode(m_video.get(), m_videoStream, m_picture.get(), error);
+    return encode(m_video.get(), m_videoStream, picture, error);
 }
 
 bool capture::VideoWriter::writeSound(const std::int16_t* samples, int frames, std::string& error)

@@ -14,7 +14,6 @@ struct AVCodecContext;
 struct AVStream;
 struct AVFrame;
 struct AVPacket;
-struct SwsContext;
 struct SwrContext;
 struct AVAudioFifo;
 
@@ -24,7 +23,7 @@ namespace capture
 // Seconds spent in each stage, for the progress line and the benchmark.
 struct WriterTimes
 {
-    double conversion = 0.0; // RGBA to YUV, and the sound's sample format
+    double conversion = 0.0; // the sound into the encoder's sample format
     double encoding = 0.0;   // the encoders and the muxer
 };
 
@@ -33,8 +32,8 @@ class FrameSink
 {
   public:
     virtual ~FrameSink() = default;
-    // One picture, RGBA rows of `stride` bytes from `rows` (a negative stride walks a bottom-up picture upwards).
-    virtual bool writePicture(const std::uint8_t* rows, int stride, std::string& error) = 0;
+    // One picture, as newPicture() makes them; the writer keeps no reference to it once this returns.
+    virtual bool writePicture(AVFrame* picture, std::string& error) = 0;
     // Interleaved 16-bit sound, any number of sample frames.
     virtual bool writeSound(const std::int16_t* samples, int frames, std::string& error) = 0;
     // Drains the encoders and completes the file.
@@ -50,12 +49,14 @@ struct AvFree
     void operator()(AVCodecContext* codec) const;
     void operator()(AVFrame* frame) const;
     void operator()(AVPacket* packet) const;
-    void operator()(SwsContext* scale) const;
     void operator()(SwrContext* resample) const;
     void operator()(AVAudioFifo* fifo) const;
 };
-template <typename T>
-using AvHandle = std::unique_ptr<T, AvFree>;
+template <typename T> using AvHandle = std::unique_ptr<T, AvFree>;
+
+// A picture for the encoder: NV12 (the luma plane, then U and V interleaved at half size), BT.709 in the TV range,
+// rows a multiple of 4 bytes long. Null if out of memory.
+AvHandle<AVFrame> newPicture(int width, int height);
 
 class VideoWriter : public FrameSink
 {
@@ -69,7 +70,7 @@ class VideoWriter : public FrameSink
     // the reason on failure; `name` is the file the user asked for, for the messages.
     bool open(const std::string& path, const std::string& name, Container container, int width, int height, int fps,
               int sampleRate, int channels, std::string& error);
-    bool writePicture(const std::uint8_t* rows, int stride, std::string& error) override;
+    bool writePicture(AVFrame* picture, std::string& error) override;
     bool writeSound(const std::int16_t* samples, int frames, std::string& error) override;
     bool finish(std::string& error) override;
     const WriterTimes& times() const override { return m_times; }
@@ -77,7 +78,6 @@ class VideoWriter : public FrameSink
   private:
     bool openVideo(int fps, std::string& error);
     bool openSound(int sampleRate, std::string& error);
-    bool setUpPicture(std::string& error);
     bool begin(std::string& error);
     bool encode(AVCodecContext* codec, AVStream* stream, AVFrame* frame, std::string& error);
     bool encodeSound(bool flush, std::string& error);
@@ -90,12 +90,8 @@ class VideoWriter : public FrameSink
     AvHandle<AVCodecContext> m_audio;
     AVStream* m_videoStream = nullptr; // owned by the format context
     AVStream* m_audioStream = nullptr;
-    AvHandle<AVFrame> m_picture;
     AvHandle<AVFrame> m_sound;
     AvHandle<AVPacket> m_packet;
-    AvHandle<SwsContext> m_pack;
-    AvHandle<SwsContext> m_scale;
-    std::vector<std::uint8_t> m_packed;
     AvHandle<SwrContext> m_resample;
     AvHandle<AVAudioFifo> m_fifo;
     AvHandle<AVFrame> m_converted; // one call's sound in the encoder's sample format

@@ -205,7 +205,7 @@ class FailingSink : public FrameSink
         : m_failAt(failAt), m_pictures(pictures), m_finishes(finishes)
     {
     }
-    bool writePicture(const std::uint8_t*, int, std::string& error) override
+    bool writePicture(AVFrame*, std::string& error) override
     {
         if (++m_pictures == m_failAt)
         {
@@ -233,14 +233,13 @@ TEST(CaptureEncodeQueue, StopsFeedingTheWriterAfterItsFirstFailure)
 {
     std::atomic<int> pictures{0};
     std::atomic<int> finishes{0};
-    EncodeQueue queue(std::make_unique<FailingSink>(3, pictures, finishes), 16, 16);
+    EncodeQueue queue(std::make_unique<FailingSink>(3, pictures, finishes));
     std::string error;
     int submitted = 0;
     for (; submitted < 50; ++submitted)
     {
         EncodeJob job = queue.take();
-        job.picture = true;
-        job.pixels.assign(16 * 16 * 4, 0);
+        job.hasPicture = true;
         if (!queue.submit(std::move(job), error))
             break;
     }
@@ -258,13 +257,12 @@ TEST(CaptureEncodeQueue, FinishCompletesTheFileOnceEveryJobIsWritten)
 {
     std::atomic<int> pictures{0};
     std::atomic<int> finishes{0};
-    EncodeQueue queue(std::make_unique<FailingSink>(-1, pictures, finishes), 16, 16);
+    EncodeQueue queue(std::make_unique<FailingSink>(-1, pictures, finishes));
     std::string error;
     for (int i = 0; i < 10; ++i)
     {
         EncodeJob job = queue.take();
-        job.picture = i % 2 == 0;
-        job.pixels.assign(16 * 16 * 4, 0);
+        job.hasPicture = i % 2 == 0;
         ASSERT_TRUE(queue.submit(std::move(job), error)) << error;
     }
     ASSERT_TRUE(queue.finish(error)) << error;
