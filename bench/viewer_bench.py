@@ -12,7 +12,9 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 import harness  # noqa: E402
 
 harness.EXE = os.environ["VIMBRA_EXE"]
-PROBE = os.environ["VIMBRA_PROBE"]
+PROBE = os.path.abspath(os.environ["VIMBRA_PROBE"])
+if not os.path.isfile(PROBE):
+    sys.exit("viewer_bench.py: no present probe at %s: build the vimbra_present_probe target" % PROBE)
 LATE_MS = 25.0
 STARTUP_FRAMES = 30  # the first half second of the show: textures and glyphs are made on first use
 
@@ -38,6 +40,8 @@ def full_show():
         run.key("Escape")
         run.wait(10)
         run.close()
+        if not os.path.exists(out):
+            sys.exit("viewer_bench.py: the intro ran without the present probe (%s): it wrote no %s" % (PROBE, out))
         with open(out) as f:
             rows = [line.split() for line in f]
     sound = next(float(v) for k, v in rows if k == "sound")

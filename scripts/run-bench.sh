@@ -6,10 +6,22 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 if [ -z "${DISPLAY:-}" ]; then
   exec xvfb-run -a -s "-screen 0 1280x720x24 -nolisten tcp -noreset" "$0" "$build"
 fi
+# Absolute: the programs run in folders of their own, and LD_PRELOAD must still find the probe.
+build=$(cd "$build" && pwd)
+# Each program the figures come from, named when missing rather than failing somewhere inside.
+missing=""
+for program in bench/vimbra_bench bench/libvimbra_present_probe.so src/vimbra-invitation; do
+  [ -e "$build/$program" ] || missing="$missing $build/$program"
+done
+if [ -n "$missing" ]; then
+  echo "run-bench.sh: not built:$missing; build them with: cmake --build $build --target bench_programs" >&2
+  exit 1
+fi
 echo "== machine"
 uname -srm
 grep -m1 'model name' /proc/cpuinfo || true
 echo "cores: $(nproc)"
+echo "load average: $(cut -d' ' -f1-3 /proc/loadavg)"
 glxinfo -B 2>/dev/null | grep -E 'OpenGL renderer' || true
 echo
 echo "== frames and decoding"
@@ -21,8 +33,13 @@ echo
 echo "== what a viewer meets: start-up, frame pacing, the exit without audio"
 VIMBRA_EXE="$build/src/vimbra-invitation" VIMBRA_PROBE="$build/bench/libvimbra_present_probe.so" \
   python3 "$here/bench/viewer_bench.py"
-if [ -x "$build/src/vimbra-capture" ]; then
+echo
+if [ -x "$build/src/vimbra-capture" ] && [ -x "$build/bench/vimbra_convert_bench" ]; then
+  echo "== capture: the colour conversion per frame, GPU pass against the CPU"
+  "$build/bench/vimbra_convert_bench"
   echo
-  echo "== capture speed against real time (the whole show, --hold 0)"
+  echo "== capture speed against real time (the whole show, --hold 0), and libx264 alone"
   VIMBRA_CAPTURE_EXE="$build/src/vimbra-capture" python3 "$here/bench/capture_speed.py"
+else
+  echo "== capture: not built (configured with -DVIMBRA_CAPTURE=OFF, or FFmpeg's libraries missing); skipped"
 fi

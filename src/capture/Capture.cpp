@@ -2,9 +2,14 @@
 #include "capture/Capture.hpp"
 
 #include "app/Intro.hpp"
+#include "app/Stage.hpp"
 #include "capture/CaptureTimeline.hpp"
+#include "capture/ColourPass.hpp"
 #include "capture/EncodeQueue.hpp"
+#include "capture/PendingFile.hpp"
 #include "capture/Progress.hpp"
+#include "capture/SoundMix.hpp"
+#include "capture/Stills.hpp"
 #include "capture/VideoWriter.hpp"
 #include "media/Assets.hpp"
 #include "platform/Report.hpp"
@@ -14,11 +19,15 @@
 #include <SFML/OpenGL.hpp>
 #include <X11/Xlib.h>
 
+extern "C"
+{
+#include <libavutil/frame.h>
+}
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <array>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
@@ -36,42 +45,6 @@ volatile std::sig_atomic_t interrupted = 0;
 void onInterrupt(int)
 {
     interrupted = 1;
-}
-
-// One still per scene: the first frame of the scene at or past a moment that shows it well.
-enum class StillClock
-{
-    FirstFrame,
-    Jingle,
-    Beat
-};
-
-struct StillRule
-{
-    int state;
-    const char* file;
-    StillClock clock;
-    float mark;
-};
-
-constexpr std::array<StillRule, 7> stillRules = {{
-    {Question, "1-question.png", StillClock::Jingle, 2.0f},     // "Imbra?" answered "Ja."
-    {Refusals, "2-refusals.png", StillClock::Beat, 6.5f},       // "Nope" in full, the answer rising
-    {Title, "3-title.png", StillClock::Beat, 44.f},             // title and the whole date line in rainbow
-    {Scroller, "4-scroller.png", StillClock::Beat, 50.5f},      // the message on its wave
-    {RasterBars, "5-raster-bars.png", StillClock::Beat, 52.8f}, // bars and the broken scroller
-    {Greetings, "6-greetings.png", StillClock::FirstFrame, 0.f},
-    {Invitation, "7-invitation.png", StillClock::FirstFrame, 0.f},
-}};
-
-bool stillDue(const StillRule& rule, const Intro& intro)
-{
-    switch (rule.clock)
-    {
-    case StillClock::Jingle: return intro.jingleTime() >= rule.mark;
-    case StillClock::Beat: return intro.beatPosition() >= rule.mark;
-    default: return true;
-    }
 }
 
 int fail(const std::string& message)
@@ -103,22 +76,6 @@ class DisplayHold
   private:
     Display* m_display = nullptr;
 };
-
-bool prepareStillsDir(const std::string& dir, std::string& error)
-{
-    struct stat info;
-    if (stat(dir.c_str(), &info) != 0 && mkdir(dir.c_str(), 0777) != 0)
-    {
-        error = "cannot create the stills folder " + dir + ": " + std::strerror(errno);
-        return false;
-    }
-    if (stat(dir.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || access(dir.c_str(), W_OK) != 0)
-    {
-        error = "cannot write stills into " + dir;
-        return false;
-    }
-    return true;
-}
 
 // Without a device the audio library complains once per call on stderr (and ALSA adds its own lines). A capture
 // plays nothing, so stderr is closed while the sounds are made and destroyed; our own failures are reported after.
@@ -152,34 +109,43 @@ class QuietStderr
     int m_saved = -1;
 };
 
+// The output's folder must take a new file, and the output must not be a folder; nothing is created here.
+bool checkOutput(const std::string& output, std::string& error)
+{
+    struct stat info;
+    if (stat(output.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
+    {
+        error = "cannot write " + output + ": it is a folder";
+        return false;
+    }
+    if (access(capture::folderOf(output).c_str(), W_OK | X_OK) != 0)
+    {
+        error = "cannot write " + output + ": " + std::strerror(errno);
+        return false;
+    }
+    return true;
+}
+
+// A software OpenGL (Mesa's llvmpipe or softpipe) runs the conversion pass on the CPU at several times the cost of
+// converting the read-back there directly; any other renderer gets the pass. (bench/README.md has the figures.)
+bool softwareRenderer()
+{
+    const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    if (!renderer)
+        return true;
+    for (const char* name : {"llvmpipe", "softpipe", "Software Rasterizer", "SWR"})
+        if (std::strstr(renderer, name))
+            return true;
+    return false;
+}
+
 double secondsSince(std::chrono::steady_clock::time_point start)
 {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// A track's samples, decoded here rather than taken from the intro's sound buffers: without an audio device a
-// buffer cannot even say its own rate, and a capture must not need one.
-struct Track
-{
-    std::vector<sf::Int16> samples;
-    unsigned int channels = 0;
-    unsigned int rate = 0;
-    std::int64_t frames() const { return channels ? static_cast<std::int64_t>(samples.size() / channels) : 0; }
-};
-
-bool decodeTrack(const media::Blob& blob, Track& track)
-{
-    sf::InputSoundFile file;
-    if (!file.openFromMemory(blob.data, blob.size))
-        return false;
-    track.channels = file.getChannelCount();
-    track.rate = file.getSampleRate();
-    track.samples.resize(static_cast<std::size_t>(file.getSampleCount()));
-    return file.read(track.samples.data(), track.samples.size()) == track.samples.size();
-}
-
-// Show frames until the invitation has been held, estimated from the tracks for the progress bar only.
-std::int64_t estimatedShowFrames(const Track& soundtrack, std::int64_t holdFrames)
+// Show frames until the invitation has been held, estimated from the soundtrack for the progress bar only.
+std::int64_t estimatedShowFrames(const capture::Track& soundtrack, std::int64_t holdFrames)
 {
     const double music = static_cast<double>(soundtrack.frames()) / soundtrack.rate;
     return static_cast<std::int64_t>((static_cast<double>(marks::handOver) + music) * capture::showRate) + 2 +
@@ -189,36 +155,43 @@ std::int64_t estimatedShowFrames(const Track& soundtrack, std::int64_t holdFrame
 class Run
 {
   public:
-    explicit Run(const capture::Options& options) : m_options(options) {}
+    explicit Run(const capture::Options& options) : m_options(options), m_stills(options.stillsDir) {}
+    // The status of the run; every failure reported in one line, and whatever the run made removed.
     int go();
 
   private:
+    bool createFiles(std::string& error);
     bool setUp(std::string& error);
     bool frame(std::int64_t n, std::string& error);
-    void readBack(std::vector<std::uint8_t>& pixels);
-    void mixSound(std::int64_t from, std::int64_t to, std::vector<sf::Int16>& sound);
-    bool saveStill(const StillRule& rule, std::string& error);
-    int abandon(const std::string& message, int status);
+    bool convert(capture::EncodeJob& job, std::string& error);
+    bool complete(std::string& error);
+    void summary(std::int64_t rendered, double seconds) const;
 
     const capture::Options& m_options;
+    capture::PendingFile m_video;
+    capture::Stills m_stills;
     std::unique_ptr<Intro> m_intro;
     std::unique_ptr<capture::CaptureTimeline> m_timeline;
     sf::RenderTexture m_texture;
-    capture::VideoWriter m_writer;
+    capture::ColourPass m_colours;
+    bool m_convertOnGpu = false;
     std::unique_ptr<capture::EncodeQueue> m_queue;
-    Track m_jingle;
-    Track m_music;
-    std::array<bool, stillRules.size()> m_stillTaken{};
+    capture::SoundMix m_sound;
     double m_renderSeconds = 0.0;
+    double m_conversionSeconds = 0.0;
     double m_readBackSeconds = 0.0;
 };
 
-int Run::abandon(const std::string& message, int status)
+bool Run::createFiles(std::string& error)
 {
-    m_queue.reset();
-    m_writer.abandon();
-    platform::reportFailure("%s", message.c_str());
-    return status;
+    if (!m_video.create(m_options.output, m_options.output + ".", ".part", error) || !m_stills.prepare(error))
+        return false;
+    auto writer = std::make_unique<capture::VideoWriter>();
+    if (!writer->open(m_video.path(), m_options.output, m_options.container, m_options.width, m_options.height,
+                      m_options.fps, static_cast<int>(capture::sampleRate), static_cast<int>(capture::channels), error))
+        return false;
+    m_queue = std::make_unique<capture::EncodeQueue>(std::move(writer));
+    return true;
 }
 
 bool Run::setUp(std::string& error)
@@ -228,17 +201,8 @@ bool Run::setUp(std::string& error)
         m_intro = std::make_unique<Intro>();
     }
     const media::Pack& assets = media::assets();
-    if (!decodeTrack(assets.jingle, m_jingle) || !decodeTrack(assets.soundtrack, m_music))
-    {
-        error = "cannot decode the embedded media";
+    if (!m_sound.load(assets.jingle, assets.soundtrack, error))
         return false;
-    }
-    for (const Track* track : {&m_jingle, &m_music})
-        if (track->rate != capture::sampleRate || track->channels != capture::channels)
-        {
-            error = "the embedded tracks are not 44100 Hz stereo";
-            return false;
-        }
     // As the intro's loading step: a font that fails leaves the show without text, not without a video.
     m_intro->m_font.loadFromMemory(assets.font.data, assets.font.size);
     if (!m_texture.create(static_cast<unsigned>(m_options.width), static_cast<unsigned>(m_options.height)))
@@ -247,69 +211,61 @@ bool Run::setUp(std::string& error)
                 " picture with this OpenGL";
         return false;
     }
+    m_texture.setActive(true);
+    m_convertOnGpu = !softwareRenderer();
+    if (m_convertOnGpu &&
+        !m_colours.create(static_cast<unsigned>(m_options.width), static_cast<unsigned>(m_options.height), error))
+        return false;
     const auto start = m_options.atGiven ? m_options.at : std::chrono::system_clock::now();
-    m_timeline = std::make_unique<capture::CaptureTimeline>(capture::sampleRate, m_music.frames(), start);
+    m_timeline = std::make_unique<capture::CaptureTimeline>(capture::sampleRate, m_sound.music().frames(), start);
 
     // The window's letterbox at the video's size; the scenes draw into the texture on the frame clock.
     sf::View view;
-    view.setSize(800.f, 600.f);
+    view.setSize(static_cast<float>(stage::width), static_cast<float>(stage::height));
     view.setCenter(view.getSize() / 2.f);
     m_intro->m_view = Application::letterboxView(view, m_options.width, m_options.height);
     m_intro->m_target = &m_texture;
     m_intro->m_timeline = m_timeline.get();
-    m_queue = std::make_unique<capture::EncodeQueue>(m_writer, m_options.width, m_options.height);
     return true;
 }
 
-void Run::mixSound(std::int64_t from, std::int64_t to, std::vector<sf::Int16>& sound)
+// The frame's picture for the encoder: its planes converted and read back, or its RGBA read back for the queue's
+// thread to convert. A picture the encoder still holds is not written over.
+bool Run::convert(capture::EncodeJob& job, std::string& error)
 {
-    const std::int64_t channels = capture::channels;
-    sound.assign(static_cast<std::size_t>((to - from) * channels), 0);
-    for (std::int64_t s = from; s < to; ++s)
+    if (!job.picture || !av_frame_is_writable(job.picture.get()))
+        job.picture = capture::newPicture(m_options.width, m_options.height);
+    if (!job.picture)
     {
-        const sf::Int16* source = nullptr;
-        const std::int64_t j = m_timeline->jingleSampleAt(s);
-        const std::int64_t m = m_timeline->musicSampleAt(s);
-        if (j >= 0 && j < m_jingle.frames())
-            source = m_jingle.samples.data() + j * channels;
-        else if (m >= 0)
-            source = m_music.samples.data() + m * channels;
-        if (source)
-            std::copy(source, source + channels, sound.begin() + (s - from) * channels);
-    }
-}
-
-bool Run::saveStill(const StillRule& rule, std::string& error)
-{
-    const std::string path = m_options.stillsDir + "/" + rule.file;
-    if (!m_texture.getTexture().copyToImage().saveToFile(path))
-    {
-        error = "cannot write the still " + path;
+        error = "out of memory";
         return false;
     }
-    return true;
-}
-
-void Run::readBack(std::vector<std::uint8_t>& pixels)
-{
-    pixels.resize(static_cast<std::size_t>(m_options.width) * static_cast<std::size_t>(m_options.height) * 4);
-    const auto start = std::chrono::steady_clock::now();
-    m_texture.setActive(true);
-    glPixelStorei(GL_PACK_ALIGNMENT, 4);
-    glReadPixels(0, 0, m_options.width, m_options.height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    auto start = std::chrono::steady_clock::now();
+    if (m_convertOnGpu)
+    {
+        m_colours.convert(m_texture.getTexture());
+        glFinish();
+        m_conversionSeconds += secondsSince(start);
+        start = std::chrono::steady_clock::now();
+        m_colours.readBack(*job.picture);
+        job.rgba.clear();
+    }
+    else
+    {
+        job.rgba.resize(static_cast<std::size_t>(m_options.width) * static_cast<std::size_t>(m_options.height) * 4);
+        m_texture.setActive(true);
+        glPixelStorei(GL_PACK_ALIGNMENT, 4);
+        glReadPixels(0, 0, m_options.width, m_options.height, GL_RGBA, GL_UNSIGNED_BYTE, job.rgba.data());
+    }
     m_readBackSeconds += secondsSince(start);
+    return true;
 }
 
 bool Run::frame(std::int64_t n, std::string& error)
 {
     Intro& intro = *m_intro;
     m_timeline->setFrame(n);
-    const int state = intro.m_state;
-    int still = -1;
-    if (!m_options.stillsDir.empty())
-        for (std::size_t i = 0; i < stillRules.size(); ++i)
-            if (!m_stillTaken[i] && stillRules[i].state == state && stillDue(stillRules[i], intro))
-                still = static_cast<int>(i);
+    const int still = m_stills.due(intro);
 
     // Render, then present: the order of the intro's own frame loop.
     const auto start = std::chrono::steady_clock::now();
@@ -319,19 +275,15 @@ bool Run::frame(std::int64_t n, std::string& error)
     m_renderSeconds += secondsSince(start);
 
     capture::EncodeJob job = m_queue->take();
-    job.picture = n % (capture::showRate / m_options.fps) == 0;
-    if (job.picture)
-        readBack(job.pixels);
-    if (still >= 0)
-    {
-        m_stillTaken[static_cast<std::size_t>(still)] = true;
-        if (!saveStill(stillRules[static_cast<std::size_t>(still)], error))
-            return false;
-    }
+    job.hasPicture = n % (capture::showRate / m_options.fps) == 0;
+    if (job.hasPicture && !convert(job, error))
+        return false;
+    if (still >= 0 && !m_stills.save(still, m_texture.getTexture(), error))
+        return false;
 
     // This frame's 1/60 s of sound, known once its render may have handed over.
-    mixSound(capture::samplesAtFrame(n, capture::sampleRate), capture::samplesAtFrame(n + 1, capture::sampleRate),
-             job.sound);
+    m_sound.mix(*m_timeline, capture::samplesAtFrame(n, capture::sampleRate),
+                capture::samplesAtFrame(n + 1, capture::sampleRate), job.sound);
     if (!m_queue->submit(std::move(job), error))
         return false;
 
@@ -340,20 +292,34 @@ bool Run::frame(std::int64_t n, std::string& error)
     return true;
 }
 
+// The video and the stills move into place only when everything is written.
+bool Run::complete(std::string& error)
+{
+    return m_queue->finish(error) && m_stills.keep(error) && m_video.keep(error);
+}
+
+void Run::summary(std::int64_t rendered, double seconds) const
+{
+    const capture::WriterTimes writer = m_queue->times();
+    const double video = static_cast<double>(rendered) / capture::showRate;
+    const std::int64_t step = capture::showRate / m_options.fps;
+    std::fprintf(stderr,
+                 "vimbra-capture: wrote %s: %lld frames, %.2f s of video in %.2f s, %.2fx real time "
+                 "(render %.2f s, read-back %.2f s, conversion on the %s %.2f s, encoding %.2f s)\n",
+                 m_options.output.c_str(), static_cast<long long>(rendered / step), video, seconds, video / seconds,
+                 m_renderSeconds, m_readBackSeconds, m_convertOnGpu ? "GPU" : "CPU",
+                 m_conversionSeconds + writer.conversion, writer.encoding);
+}
+
 int Run::go()
 {
     std::string error;
-    if (!m_writer.open(m_options.output, m_options.container, m_options.width, m_options.height, m_options.fps,
-                       static_cast<int>(capture::sampleRate), static_cast<int>(capture::channels), error))
-        return abandon(error, 1);
-    if (!m_options.stillsDir.empty() && !prepareStillsDir(m_options.stillsDir, error))
-        return abandon(error, 1);
-    if (!setUp(error))
-        return abandon(error, 1);
+    if (!createFiles(error) || !setUp(error))
+        return fail(error);
 
     const std::int64_t step = capture::showRate / m_options.fps;
     const std::int64_t holdFrames = std::llround(m_options.holdSeconds * capture::showRate);
-    std::int64_t showFrames = estimatedShowFrames(m_music, holdFrames);
+    std::int64_t showFrames = estimatedShowFrames(m_sound.music(), holdFrames);
     std::int64_t invitationFrame = -1;
     capture::Progress progress(m_options.fps);
     m_texture.clear(sf::Color::Black);
@@ -364,12 +330,13 @@ int Run::go()
         if (interrupted)
         {
             progress.end();
-            return abandon("interrupted; removed the unfinished " + m_options.output, 130);
+            platform::reportFailure("interrupted; %s was not written", m_options.output.c_str());
+            return 130;
         }
         if (!frame(rendered, error))
         {
             progress.end();
-            return abandon(error, 1);
+            return fail(error);
         }
         ++rendered;
         // The frame that finds the soundtrack ended still shows the greetings; the invitation follows it.
@@ -380,25 +347,21 @@ int Run::go()
         }
         progress.update(rendered / step, (showFrames + step - 1) / step);
     }
-    const bool finished = m_queue->drain(error) && m_writer.finish(error);
+    const bool completed = complete(error);
     progress.end();
-    if (!finished)
-        return abandon(error, 1);
-
-    const capture::WriterTimes& writer = m_writer.times();
-    const double seconds = progress.elapsed();
-    const double video = static_cast<double>(rendered) / capture::showRate;
-    std::fprintf(stderr,
-                 "vimbra-capture: wrote %s: %lld frames, %.2f s of video in %.2f s, %.2fx real time "
-                 "(render %.2f s, read-back %.2f s, conversion %.2f s, encoding %.2f s)\n",
-                 m_options.output.c_str(), static_cast<long long>(rendered / step), video, seconds, video / seconds,
-                 m_renderSeconds, m_readBackSeconds, writer.conversion, writer.encoding);
+    if (!completed)
+        return fail(error);
+    summary(rendered, progress.elapsed());
     return 0;
 }
 } // namespace
 
 int capture::runCapture(const Options& options)
 {
+    // Everything is checked before anything is made: a refused run leaves the disk as it was.
+    std::string error;
+    if (!checkOutput(options.output, error) || (!options.stillsDir.empty() && !Stills::check(options.stillsDir, error)))
+        return fail(error);
     const DisplayHold display;
     if (!display.available())
         return fail("needs an X display for OpenGL; where there is none, run it under xvfb-run -a");
@@ -408,6 +371,7 @@ int capture::runCapture(const Options& options)
     std::signal(SIGINT, onInterrupt);
     std::signal(SIGTERM, onInterrupt);
 
+    // The run's files go with it: unfinished ones are removed as it ends, whichever way it ends.
     auto run = std::make_unique<Run>(options);
     const int status = run->go();
     {

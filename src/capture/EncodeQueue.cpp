@@ -1,14 +1,23 @@
 // A short queue between the frame loop and the encoders: a few frames deep, so memory stays bounded.
 #include "capture/EncodeQueue.hpp"
 
+#include "capture/Nv12.hpp"
+
+extern "C"
+{
+#include <libavutil/frame.h>
+}
+
+#include <chrono>
+
 namespace
 {
 // Frames waiting at most; the renderer waits when the encoders fall this far behind.
 constexpr std::size_t depth = 3;
 } // namespace
 
-capture::EncodeQueue::EncodeQueue(VideoWriter& writer, int width, int height)
-    : m_writer(writer), m_width(width), m_height(height), m_thread([this] { work(); })
+capture::EncodeQueue::EncodeQueue(std::unique_ptr<FrameSink> writer)
+    : m_writer(std::move(writer)), m_thread([this] { work(); })
 {
 }
 
@@ -47,20 +56,48 @@ bool capture::EncodeQueue::submit(EncodeJob job, std::string& error)
     return true;
 }
 
-bool capture::EncodeQueue::drain(std::string& error)
+bool capture::EncodeQueue::finish(std::string& error)
 {
-    std::unique_lock<std::mutex> lock(m_mutex);
-    m_changed.wait(lock, [this] { return (m_pending.empty() && !m_busy) || !m_error.empty(); });
-    error = m_error;
-    return m_error.empty();
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_changed.wait(lock, [this] { return (m_pending.empty() && !m_busy) || !m_error.empty(); });
+        if (!m_error.empty())
+        {
+            error = m_error;
+            return false;
+        }
+    }
+    // The thread waits for work that no longer comes: the writer is this thread's now.
+    return m_writer->finish(error);
+}
+
+capture::WriterTimes capture::EncodeQueue::times() const
+{
+    WriterTimes times = m_writer->times();
+    times.conversion += m_conversion;
+    return times;
+}
+
+bool capture::EncodeQueue::write(EncodeJob& job, std::string& error)
+{
+    if (job.hasPicture && !job.rgba.empty())
+    {
+        const auto start = std::chrono::steady_clock::now();
+        AVFrame& picture = *job.picture;
+        rgbaToNv12(job.rgba.data(), picture.width * 4, picture.width, picture.height, picture);
+        m_conversion += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    if (job.hasPicture && !m_writer->writePicture(job.picture.get(), error))
+        return false;
+    return m_writer->writeSound(job.sound.data(), static_cast<int>(job.sound.size() / channels), error);
 }
 
 void capture::EncodeQueue::work()
 {
-    const int stride = m_width * 4;
     for (;;)
     {
         EncodeJob job;
+        bool failed = false;
         {
             std::unique_lock<std::mutex> lock(m_mutex);
             m_changed.wait(lock, [this] { return !m_pending.empty() || m_closing; });
@@ -69,17 +106,11 @@ void capture::EncodeQueue::work()
             job = std::move(m_pending.front());
             m_pending.pop_front();
             m_busy = true;
+            failed = !m_error.empty();
         }
+        // After a failure the jobs still queued are dropped unwritten: a writer that failed is not fed again.
         std::string error;
-        bool written = true;
-        if (job.picture)
-        {
-            // OpenGL hands the rows bottom-up: start at the last one and walk upwards.
-            const std::uint8_t* top = job.pixels.data() + static_cast<std::size_t>(m_height - 1) * stride;
-            written = m_writer.writePicture(top, -stride, error);
-        }
-        if (written)
-            written = m_writer.writeSound(job.sound.data(), static_cast<int>(job.sound.size() / channels), error);
+        const bool written = failed || write(job, error);
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             m_busy = false;

@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -14,18 +15,21 @@
 namespace capture
 {
 
-// One frame's work: its picture (bottom-up RGBA rows, unless the video skips this frame) and its sound.
+// One frame's work: its picture (unless the video skips this frame) and its sound. The picture comes converted,
+// or as RGBA rows read back bottom-up, to be converted on the queue's thread.
 struct EncodeJob
 {
-    bool picture = false;
-    std::vector<std::uint8_t> pixels;
+    bool hasPicture = false;
+    AvHandle<AVFrame> picture;
+    std::vector<std::uint8_t> rgba; // empty when the picture is converted
     std::vector<std::int16_t> sound;
 };
 
 class EncodeQueue
 {
   public:
-    EncodeQueue(VideoWriter& writer, int width, int height);
+    // The queue owns the writer: only its thread writes, and nothing is written after the first failure.
+    explicit EncodeQueue(std::unique_ptr<FrameSink> writer);
     EncodeQueue(const EncodeQueue&) = delete;
     EncodeQueue& operator=(const EncodeQueue&) = delete;
     ~EncodeQueue();
@@ -34,15 +38,16 @@ class EncodeQueue
     EncodeJob take();
     // Hands a filled job over; false once the writer has failed, with its reason.
     bool submit(EncodeJob job, std::string& error);
-    // Waits until every job is written; false with the writer's reason if one failed.
-    bool drain(std::string& error);
+    // Waits until every job is written, then completes the file; false with the writer's reason if one failed.
+    bool finish(std::string& error);
+    // Only once finish() has returned: the writer's, with the conversions made here.
+    WriterTimes times() const;
 
   private:
     void work();
+    bool write(EncodeJob& job, std::string& error);
 
-    VideoWriter& m_writer;
-    int m_width;
-    int m_height;
+    std::unique_ptr<FrameSink> m_writer;
     std::mutex m_mutex;
     std::condition_variable m_changed;
     std::deque<EncodeJob> m_pending;
@@ -50,6 +55,7 @@ class EncodeQueue
     bool m_busy = false;
     bool m_closing = false;
     std::string m_error;
+    double m_conversion = 0.0;
     std::thread m_thread;
 };
 

@@ -30,13 +30,24 @@ bool parseSize(const std::string& text, int& width, int& height)
     return x != std::string::npos && parseInt(text.substr(0, x), width) && parseInt(text.substr(x + 1), height);
 }
 
+// Plain decimal seconds, such as 10, 2.5 or .5: no sign, exponent, hexadecimal or words that strtod would take.
 bool parseSeconds(const std::string& text, double& seconds)
 {
-    if (text.empty() || !(std::isdigit(static_cast<unsigned char>(text[0])) || text[0] == '.'))
+    std::size_t digitCount = 0;
+    std::size_t points = 0;
+    for (char c : text)
+    {
+        if (std::isdigit(static_cast<unsigned char>(c)))
+            ++digitCount;
+        else if (c == '.')
+            ++points;
+        else
+            return false;
+    }
+    if (digitCount == 0 || points > 1)
         return false;
-    char* end = nullptr;
-    seconds = std::strtod(text.c_str(), &end);
-    return *end == '\0' && std::isfinite(seconds);
+    seconds = std::strtod(text.c_str(), nullptr);
+    return std::isfinite(seconds);
 }
 
 bool endsWith(const std::string& text, const char* suffix)

@@ -1,6 +1,8 @@
 // The capture program's command line: what to make, at which size and rate, and from which moment.
 #pragma once
 
+#include "app/Stage.hpp"
+
 #include <chrono>
 #include <cstdint>
 #include <string>
@@ -31,7 +33,7 @@ inline constexpr const char* usage =
     "usage: vimbra-capture [--size WxH] [--fps N] [--at TIME] [--hold SECONDS] [--stills DIR] OUTPUT";
 
 // The show always steps at this rate; a video samples every (showRate / fps)th frame.
-inline constexpr int showRate = 60;
+inline constexpr int showRate = static_cast<int>(stage::frameRate);
 // The sound of a capture: the tracks' own rate and channels, so no sample is resampled.
 inline constexpr unsigned int sampleRate = 44100;
 inline constexpr unsigned int channels = 2;

@@ -1,10 +1,12 @@
 // The capture's command line, its ISO times, its frame timeline and its progress bar.
 #include "capture/CaptureTimeline.hpp"
+#include "capture/EncodeQueue.hpp"
 #include "capture/Options.hpp"
 #include "capture/Progress.hpp"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -80,6 +82,16 @@ TEST(CaptureOptions, RefusalsNameWhatIsWrong)
         {{"--size", "-2x4", "a.mp4"}, "--size takes WIDTHxHEIGHT"},
         {{"--hold", "-1", "a.mp4"}, "--hold takes seconds"},
         {{"--hold", "1e9", "a.mp4"}, "--hold takes seconds"},
+        // Decimal only: strtod alone would read these as 16, 1000, infinity and 5.
+        {{"--hold", "0x10", "a.mp4"}, "--hold takes seconds"},
+        {{"--hold", "1e3", "a.mp4"}, "--hold takes seconds"},
+        {{"--hold", "inf", "a.mp4"}, "--hold takes seconds"},
+        {{"--hold", " 5", "a.mp4"}, "--hold takes seconds"},
+        {{"--hold", "+5", "a.mp4"}, "--hold takes seconds"},
+        {{"--hold", "1.2.3", "a.mp4"}, "--hold takes seconds"},
+        {{"--hold", ".", "a.mp4"}, "--hold takes seconds"},
+        {{"--fps", "0x3c", "a.mp4"}, "--fps takes a divisor of 60"},
+        {{"--size", "0x500x0x2d0", "a.mp4"}, "--size takes WIDTHxHEIGHT"},
         {{"--at", "2021-08-14T15:00:00", "a.mp4"}, "--at takes an ISO 8601 time"},
         {{"--fps"}, "--fps needs a value"},
         {{"--loop", "a.mp4"}, "unknown option --loop"},
@@ -91,6 +103,22 @@ TEST(CaptureOptions, RefusalsNameWhatIsWrong)
         std::string error;
         EXPECT_FALSE(parse(c.args, o, error)) << c.says;
         EXPECT_NE(error.find(c.says), std::string::npos) << "got: " << error;
+    }
+}
+
+TEST(CaptureOptions, HoldTakesPlainDecimals)
+{
+    const struct
+    {
+        const char* text;
+        double seconds;
+    } cases[] = {{"0", 0.0}, {"10", 10.0}, {"007", 7.0}, {".5", 0.5}, {"3.", 3.0}, {"86400", 86400.0}};
+    for (const auto& c : cases)
+    {
+        Options o;
+        std::string error;
+        ASSERT_TRUE(parse({"--hold", c.text, "a.mp4"}, o, error)) << c.text << ": " << error;
+        EXPECT_EQ(o.holdSeconds, c.seconds) << c.text;
     }
 }
 
@@ -167,6 +195,79 @@ TEST(CaptureTimeline, StepsTheMusicClockByFramesAndHandsOverSampleExact)
     EXPECT_EQ(unixMicros(timeline.wallClock()), 1001000000);
     timeline.setFrame(1);
     EXPECT_EQ(unixMicros(timeline.wallClock()), 1000016666);
+}
+
+// A writer that fails at a chosen picture, and counts what it was given.
+class FailingSink : public FrameSink
+{
+  public:
+    FailingSink(int failAt, std::atomic<int>& pictures, std::atomic<int>& finishes)
+        : m_failAt(failAt), m_pictures(pictures), m_finishes(finishes)
+    {
+    }
+    bool writePicture(AVFrame*, std::string& error) override
+    {
+        if (++m_pictures == m_failAt)
+        {
+            error = "disk full";
+            return false;
+        }
+        return true;
+    }
+    bool writeSound(const std::int16_t*, int, std::string&) override { return true; }
+    bool finish(std::string&) override
+    {
+        ++m_finishes;
+        return true;
+    }
+    const WriterTimes& times() const override { return m_times; }
+
+  private:
+    int m_failAt;
+    std::atomic<int>& m_pictures;
+    std::atomic<int>& m_finishes;
+    WriterTimes m_times;
+};
+
+TEST(CaptureEncodeQueue, StopsFeedingTheWriterAfterItsFirstFailure)
+{
+    std::atomic<int> pictures{0};
+    std::atomic<int> finishes{0};
+    EncodeQueue queue(std::make_unique<FailingSink>(3, pictures, finishes));
+    std::string error;
+    int submitted = 0;
+    for (; submitted < 50; ++submitted)
+    {
+        EncodeJob job = queue.take();
+        job.hasPicture = true;
+        if (!queue.submit(std::move(job), error))
+            break;
+    }
+    EXPECT_LT(submitted, 50) << "the failure never reached the frame loop";
+    EXPECT_EQ(error, "disk full");
+    std::string finishError;
+    EXPECT_FALSE(queue.finish(finishError));
+    EXPECT_EQ(finishError, "disk full");
+    // Jobs queued behind the failing one are dropped, and a failed file is not completed.
+    EXPECT_EQ(pictures.load(), 3);
+    EXPECT_EQ(finishes.load(), 0);
+}
+
+TEST(CaptureEncodeQueue, FinishCompletesTheFileOnceEveryJobIsWritten)
+{
+    std::atomic<int> pictures{0};
+    std::atomic<int> finishes{0};
+    EncodeQueue queue(std::make_unique<FailingSink>(-1, pictures, finishes));
+    std::string error;
+    for (int i = 0; i < 10; ++i)
+    {
+        EncodeJob job = queue.take();
+        job.hasPicture = i % 2 == 0;
+        ASSERT_TRUE(queue.submit(std::move(job), error)) << error;
+    }
+    ASSERT_TRUE(queue.finish(error)) << error;
+    EXPECT_EQ(pictures.load(), 5);
+    EXPECT_EQ(finishes.load(), 1);
 }
 
 TEST(CaptureProgress, BarShowsFramesSpeedAndTimeLeft)

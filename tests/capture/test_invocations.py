@@ -1,7 +1,9 @@
 """vimbra-capture refuses a bad command line, an unwritable path or a missing display: one line, a non-zero status,
-no file left behind; Ctrl-C mid-way removes the partial video."""
+no file left behind. A run that does not finish (refused, failed, interrupted) leaves an earlier video of the same
+name as it was and removes only what it made."""
 
 import os
+import re
 import signal
 import subprocess
 import tempfile
@@ -9,6 +11,7 @@ import time
 import unittest
 
 EXE = os.environ.get("VIMBRA_CAPTURE_EXE", "")
+PROGRESS = re.compile(r"vimbra-capture: \d+/\d+ frames, ")  # the log's progress lines, every few seconds
 
 # (arguments, what the one line says, status); paths are relative to a fresh empty folder.
 BAD = [
@@ -61,20 +64,91 @@ class Invocations(unittest.TestCase):
                               "xvfb-run -a"])
             self.assertEqual(os.listdir(folder), [])
 
-    def test_ctrl_c_mid_way_removes_the_partial_file(self):
+    def wait_for_partial_video(self, folder, proc):
+        """The run's unfinished video beside the output, once it holds encoded frames."""
+        deadline = time.monotonic() + 60
+        while time.monotonic() < deadline and proc.poll() is None:
+            for name in os.listdir(folder):
+                if name.startswith("show.mp4.") and name.endswith(".part") and \
+                        os.path.getsize(os.path.join(folder, name)) > 20000:
+                    return name
+            time.sleep(0.05)
+        self.fail("no unfinished video appeared beside the output")
+
+    def test_an_earlier_video_survives_every_run_that_does_not_finish(self):
+        def move_stills_away(folder, stills, proc):
+            self.wait_for_partial_video(folder, proc)
+            os.rename(stills, stills + "-moved")
+
+        def interrupt(folder, stills, proc):
+            self.wait_for_partial_video(folder, proc)
+            proc.send_signal(signal.SIGINT)
+
+        no_display = {k: v for k, v in os.environ.items() if k != "DISPLAY"}
+        # (what happens, extra arguments, environment, what to do mid-run, status, what the one line says)
+        cases = [
+            ("a bad number", ["--hold", "0x10"], None, None, 2, '--hold takes seconds from 0 to 86400 (got "0x10")'),
+            ("an impossible stills folder", ["--stills", "/proc/x/y"], None, None, 1,
+             "cannot create the stills folder /proc/x/y: No such file or directory"),
+            ("no display", [], no_display, None, 1, "needs an X display for OpenGL"),
+            ("the stills folder gone mid-run", ["--stills", "{stills}"], None, move_stills_away, 1,
+             "cannot write {stills}/"),
+            ("Ctrl-C", [], None, interrupt, 130, "interrupted; {out} was not written"),
+        ]
+        earlier = b"an earlier video, kept as it was\n" * 1000
+        for what, extra, env, mid_run, status, says in cases:
+            with self.subTest(what), tempfile.TemporaryDirectory() as folder, \
+                    tempfile.TemporaryDirectory() as elsewhere:
+                out = os.path.join(folder, "show.mp4")
+                stills = os.path.join(elsewhere, "stills")
+                os.mkdir(stills)
+                with open(out, "wb") as f:
+                    f.write(earlier)
+                args = [a.format(stills=stills) for a in extra] + ["--size", "320x240", out]
+                proc = subprocess.Popen([EXE] + args, stderr=subprocess.PIPE, text=True, env=env)
+                if mid_run:
+                    mid_run(folder, stills, proc)
+                _, err = proc.communicate(timeout=120)
+                self.assertEqual(proc.returncode, status, err)
+                lines = [line for line in err.splitlines() if not PROGRESS.match(line)]
+                self.assertEqual(len(lines), 1, err)
+                self.assertTrue(lines[0].startswith("vimbra-capture: " + says.format(stills=stills, out=out)),
+                                lines[0])
+                with open(out, "rb") as f:
+                    self.assertEqual(f.read(), earlier)
+                self.assertEqual(os.listdir(folder), ["show.mp4"], "left something beside the output")
+
+    def test_ctrl_c_removes_the_unfinished_video_and_the_stills_folder_it_made(self):
         with tempfile.TemporaryDirectory() as folder:
-            out = os.path.join(folder, "show.mkv")
-            proc = subprocess.Popen([EXE, "--size", "640x360", out], stderr=subprocess.PIPE, text=True)
-            # Wait until the file holds encoded frames, then interrupt as a terminal's Ctrl-C would.
+            out = os.path.join(folder, "show.mp4")
+            proc = subprocess.Popen([EXE, "--size", "320x240", "--stills", os.path.join(folder, "stills"), out],
+                                    stderr=subprocess.PIPE, text=True)
+            self.wait_for_partial_video(folder, proc)
             deadline = time.monotonic() + 60
-            while time.monotonic() < deadline and (not os.path.exists(out) or os.path.getsize(out) < 20000):
-                time.sleep(0.1)
-            self.assertTrue(os.path.exists(out), "no partial file to remove")
+            while not os.listdir(os.path.join(folder, "stills")) and time.monotonic() < deadline:
+                time.sleep(0.05)
+            self.assertTrue(os.listdir(os.path.join(folder, "stills")), "no still was started")
             proc.send_signal(signal.SIGINT)
             _, err = proc.communicate(timeout=60)
             self.assertEqual(proc.returncode, 130, err)
-            self.assertIn("vimbra-capture: interrupted; removed the unfinished " + out, err)
-            self.assertFalse(os.path.exists(out))
+            self.assertEqual(os.listdir(folder), [])
+
+    def test_a_finished_run_replaces_the_earlier_video_with_an_ordinary_file(self):
+        with tempfile.TemporaryDirectory() as folder:
+            out = os.path.join(folder, "show.mkv")
+            with open(out, "wb") as f:
+                f.write(b"an earlier video")
+            os.chmod(out, 0o600)
+            run = subprocess.run([EXE, "--size", "64x48", "--fps", "20", "--hold", "0", out], capture_output=True,
+                                 text=True, timeout=300)
+            self.assertEqual(run.returncode, 0, run.stderr)
+            self.assertEqual(os.listdir(folder), ["show.mkv"])
+            with open(out, "rb") as f:
+                self.assertEqual(f.read(4), b"\x1a\x45\xdf\xa3", "not a Matroska file")
+            # Made as any new file of the user's: the run's umask, not the private mode of a temporary file.
+            mask = os.umask(0)
+            os.umask(mask)
+            self.assertEqual(os.stat(out).st_mode & 0o777, 0o666 & ~mask)
 
 
 if __name__ == "__main__":

@@ -6,6 +6,7 @@ One whole show at 800x600 (the strip's capture, so the view is the pixels) serve
 
 import json
 import os
+import statistics
 import struct
 import subprocess
 import unittest
@@ -152,6 +153,72 @@ def top_level_boxes(path):
             else:
                 f.seek(size - 8, 1)
             names.append(name.decode("latin-1"))
+
+
+def yuv_frames(path, width, height, numbers):
+    """The decoder's own 4:2:0 planes (no colour conversion) of the frames numbered, by number."""
+    select = "+".join("eq(n\\,%d)" % n for n in numbers)
+    raw = subprocess.run(["ffmpeg", "-v", "error", "-i", path, "-vf", "select=" + select, "-fps_mode", "passthrough",
+                          "-f", "rawvideo", "-pix_fmt", "yuv420p", "-"], capture_output=True, check=True).stdout
+    size = width * height * 3 // 2
+    return {n: raw[i * size:(i + 1) * size] for i, n in enumerate(numbers)}
+
+
+def yuv_at(planes, width, height, x, y):
+    """Y, U and V of a pixel; the chroma sample whose pair of rows and columns holds it."""
+    chroma = (y // 2) * (width // 2) + x // 2
+    return planes[y * width + x], planes[width * height + chroma], planes[width * height * 5 // 4 + chroma]
+
+
+def yuv_to_rgb(y, u, v):
+    """BT.709 in the TV range back to 8-bit RGB, as a player shows it."""
+    luma = 255.0 / 219.0 * (y - 16)
+    cb, cr = 255.0 / 224.0 * (u - 128), 255.0 / 224.0 * (v - 128)
+    rgb = (luma + 1.5748 * cr, luma - 0.1873 * cb - 0.4681 * cr, luma + 1.8556 * cb)
+    return tuple(min(255, max(0, int(round(c)))) for c in rgb)
+
+
+def rgb_to_yuv(rgb):
+    """8-bit RGB to BT.709 code values in the TV range, rounded to nearest."""
+    r, g, b = (c / 255.0 for c in rgb)
+    luma = 0.2126 * r + 0.7152 * g + 0.0722 * b
+    return (int(16 + 219 * luma + 0.5), int(128 + 224 * (b - luma) / 1.8556 + 0.5),
+            int(128 + 224 * (r - luma) / 1.5748 + 0.5))
+
+
+def decoded_rgb_row(planes, width, height, sample):
+    """The decoded picture's RGB bytes at the places of an RGB still sampled every 997th byte."""
+    out = []
+    for i in range(0, len(sample) * 997, 997):
+        pixel, channel = divmod(i, 3)
+        out.append(yuv_to_rgb(*yuv_at(planes, width, height, pixel % width, pixel // width))[channel])
+    return out
+
+
+def flat_pixels(still, width, height, step=2):
+    """(x, y, colour, radius) on a grid: pixels whose square of that radius (2, or 1 for thin strokes) is one colour."""
+    for y in range(2, height - 2, step):
+        for x in range(2, width - 2, step):
+            i = (y * width + x) * 3
+            colour = still[i:i + 3]
+            for radius in (2, 1):
+                row = colour * (2 * radius + 1)
+                if all(still[((y + dy) * width + x - radius) * 3:((y + dy) * width + x + radius + 1) * 3] == row
+                       for dy in range(-radius, radius + 1)):
+                    yield x, y, tuple(colour), radius
+                    break
+
+
+def colour_kind(colour):
+    if colour == DARK_BLUE:
+        return "dark blue"
+    if colour == (0, 0, 0):
+        return "black"
+    if colour == (255, 255, 255):
+        return "white"
+    if max(colour) == 255 and min(colour) == 0:
+        return "bar hue"
+    return None
 
 
 def run_capture(args, env=None):
@@ -318,6 +385,69 @@ class WholeShow(unittest.TestCase):
         seen = [n for n in range(first + 1, last + 1) if cells_differ(n - 1, n)]
         self.assertTrue(expected, "the hold is too short to see a tick")
         self.assertEqual(seen, expected)
+
+    def test_flat_colours_decode_back_as_drawn_and_the_tags_say_bt709(self):
+        v = next(s for s in self.info["streams"] if s["codec_type"] == "video")
+        self.assertEqual((v["color_space"], v["color_transfer"], v["color_primaries"], v["color_range"],
+                          v.get("chroma_location")), ("bt709", "bt709", "bt709", "tv", "left"))
+
+        # Each still is an exact copy of one frame of the video: find that frame near where its rule puts it.
+        stills_dir = os.path.join(os.path.dirname(BIG), "stills")
+        expected = [SCHEDULE.cue_frame({"clock": "jingle", "at": 2.0}), SCHEDULE.cue_frame({"clock": "beat", "at": 6.5}),
+                    SCHEDULE.cue_frame({"clock": "beat", "at": 44.0}), SCHEDULE.cue_frame({"clock": "beat", "at": 50.5}),
+                    SCHEDULE.cue_frame({"clock": "beat", "at": 52.8}), SCHEDULE.greetings + 1, SCHEDULE.invitation]
+        candidates = sorted({n + d for n in expected for d in range(-2, 3)})
+        planes = yuv_frames(BIG, 800, 600, candidates)
+        # Every flat area of one colour in a still, as the video decodes it: (still, colour) -> [(y, u, v)].
+        areas = {}
+        for name, n in zip(sorted(os.listdir(stills_dir)), expected):
+            still = subprocess.run(["convert", os.path.join(stills_dir, name), "-depth", "8", "rgb:-"],
+                                   capture_output=True, check=True).stdout
+            sample = still[::997]
+            distance, frame = min((sum(abs(a - b) for a, b in zip(sample, decoded_rgb_row(planes[c], 800, 600,
+                                                                                        sample))), c)
+                                  for c in candidates if abs(c - n) <= 2)
+            self.assertLess(distance / len(sample), 3, "no frame of the video is %s" % name)
+            for x, y, colour, radius in flat_pixels(still, 800, 600):
+                # Text strokes are narrow: white counts from a 3x3 square, everything else from 5x5.
+                if radius == 2 or colour == (255, 255, 255):
+                    areas.setdefault((name, colour), []).append(yuv_at(planes[frame], 800, 600, x, y))
+
+        def median(samples):
+            return tuple(statistics.median(s[i] for s in samples) for i in range(3))
+
+        checked = {"dark blue": 0, "black": 0, "white": 0, "bar hue": 0}
+        failures = []
+        for (name, colour), samples in sorted(areas.items()):
+            kind = colour_kind(colour)
+            if kind is None or len(samples) < 10:
+                continue
+            # On the dark blue, 4:2:0 and the encoder blend a stroke's chroma with the background's: white text is
+            # judged on black, where the chroma of both is the same.
+            if kind == "white" and (name, (0, 0, 0)) not in areas:
+                continue
+            if kind == "bar hue":
+                # The bars are ten pixels high and jump every frame: libx264 at the capture's quality moves their
+                # saturated chroma by a few steps, and a step of V is nearly two of red. So whole bars only (no
+                # neighbour covering part), in code values; the exact conversion of such hues is a render test's.
+                if len(samples) < 1000:
+                    continue
+                got, want, tolerance = median(samples), rgb_to_yuv(colour), 6
+            else:
+                got, want, tolerance = yuv_to_rgb(*median(samples)), colour, 2
+            checked[kind] += 1
+            if any(abs(a - b) > tolerance for a, b in zip(got, want)):
+                failures.append("%s: %s %s should decode as %s, decodes as %s" % (name, kind, colour, want, got))
+        self.assertEqual(failures, [])
+        self.assertGreaterEqual(checked["dark blue"], 2)
+        self.assertGreaterEqual(checked["black"], 5)
+        self.assertGreaterEqual(checked["white"], 2)
+        self.assertGreaterEqual(checked["bar hue"], 5)
+
+        # The dark blue's own code values: BT.709 in the TV range, rounded to nearest.
+        blue = areas[("6-greetings.png", DARK_BLUE)]
+        self.assertEqual(median(blue), (24, 146, 123))
+        self.assertEqual(rgb_to_yuv(DARK_BLUE), (24, 146, 123))
 
     def test_committed_strip_matches_what_the_command_makes(self):
         made = os.path.join(os.path.dirname(BIG), "stills.png")
