@@ -1,5 +1,6 @@
 """The Windows libraries' script: a run that finds its prefix needs no network and rebuilds nothing; the
-prefix holds what a consumer finds; a missing tool is named with the Debian package that brings it."""
+prefix holds what a consumer finds; a missing tool is named with the Debian package that brings it, and
+sources apt cannot reach are said to be so."""
 
 import os
 import shutil
@@ -25,12 +26,9 @@ class Cache(unittest.TestCase):
     def test_a_second_run_is_offline_and_builds_nothing(self):
         stamp = os.path.join(prefix, "share", "vimbra-windows-deps", "versions.txt")
         before = os.stat(stamp).st_mtime_ns
-        # A private network namespace without interfaces: any download would fail.
-        offline = subprocess.run(["unshare", "-rn", SCRIPT], capture_output=True, text=True)
-        if "unshare failed" in offline.stderr or "Operation not permitted" in offline.stderr:
-            self.skipTest("no network namespace for this user: " + offline.stderr.strip())
-        self.assertEqual(offline.returncode, 0, offline.stderr)
-        self.assertEqual(offline.stdout.strip().splitlines()[-1], prefix)
+        made = offline(SCRIPT)
+        self.assertEqual(made.returncode, 0, made.stderr)
+        self.assertEqual(made.stdout.strip().splitlines()[-1], prefix)
         self.assertEqual(os.stat(stamp).st_mtime_ns, before)
         self.assertFalse(os.path.exists(prefix + ".work"), "a work folder was made")
 
@@ -49,7 +47,15 @@ class Cache(unittest.TestCase):
             self.assertNotIn("Ogg", f.read())
 
 
-class MissingTools(unittest.TestCase):
+def offline(*command, **kwargs):
+    """Runs in a private network namespace without interfaces, where any download fails."""
+    made = subprocess.run(["unshare", "-rn", *command], capture_output=True, text=True, **kwargs)
+    if "unshare failed" in made.stderr or "Operation not permitted" in made.stderr:
+        raise unittest.SkipTest("no network namespace for this user: " + made.stderr.strip())
+    return made
+
+
+class Failures(unittest.TestCase):
     CASES = [
         # hidden commands, the package the message must name
         (("x86_64-w64-mingw32-gcc-posix", "x86_64-w64-mingw32-g++-posix"), "mingw-w64"),
@@ -72,6 +78,14 @@ class MissingTools(unittest.TestCase):
                 self.assertEqual(made.returncode, 1)
                 self.assertEqual(made.stdout, "")
                 self.assertIn(package, made.stderr)
+
+    def test_no_reachable_sources_is_said(self):
+        with tempfile.TemporaryDirectory() as cache:
+            made = offline(SCRIPT, env=dict(os.environ, VIMBRA_WINDOWS_DEPS=cache))
+            self.assertEqual(made.returncode, 1)
+            self.assertEqual(made.stdout, "")
+            self.assertIn("no source package 'libsfml' reachable", made.stderr)
+            self.assertEqual(sorted(os.listdir(cache)), ["apt"], "something was built")
 
 
 if __name__ == "__main__":
