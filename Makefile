@@ -22,7 +22,7 @@ sanitize:
 bench:
 	scripts/setup-packages.sh test
 	cmake -S . -B build -DVIMBRA_TESTS=ON
-	cmake --build build -j$(JOBS) --target vimbra_bench vimbra-invitation vimbra-capture
+	cmake --build build -j$(JOBS) --target vimbra_bench vimbra-invitation vimbra-capture vimbra_present_probe vimbra_damage_watch
 	scripts/run-bench.sh build
 
 # The .deb files, into dist/: the intro's and, when the capture tool builds, its own.

@@ -1,0 +1,213 @@
+// Watches a window from outside: waits for a top-level window titled exactly TITLE, then writes the monotonic time
+// (CLOCK_MONOTONIC, seconds) of every damage event on it, one a line, until killed or the window goes away.
+// Each frame an OpenGL program presents under Xvfb is drawn into its window by the server and shows as damage, so
+// this times the frames of any program, whatever links it (the Windows build under Wine included), unchanged.
+//
+//   vimbra_damage_watch TITLE [OUT]      OUT defaults to stdout
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/Xdamage.h>
+#include <poll.h>
+#include <signal.h>
+#include <time.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace
+{
+volatile sig_atomic_t stopping = 0;
+FILE* out = nullptr;
+std::vector<double> stamps;
+
+void onSignal(int)
+{
+    stopping = 1;
+}
+
+double now()
+{
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+// Kept in memory while watching: writing a line per frame could stall the loop on a busy disk.
+void flush()
+{
+    for (double t : stamps)
+        std::fprintf(out, "%.6f\n", t);
+    stamps.clear();
+    std::fflush(out);
+}
+
+// Windows come and go while the tree is read; the errors that causes are expected and ignored.
+int ignoreErrors(Display*, XErrorEvent*)
+{
+    return 0;
+}
+
+int onConnectionLost(Display*)
+{
+    flush();
+    std::_Exit(0);
+}
+
+std::string textProperty(Display* display, Window window, Atom property)
+{
+    Atom type;
+    int format;
+    unsigned long count, after;
+    unsigned char* data = nullptr;
+    std::string text;
+    if (XGetWindowProperty(display, window, property, 0, 1024, False, AnyPropertyType, &type, &format, &count, &after,
+                           &data) == Success &&
+        data != nullptr)
+    {
+        if (format == 8)
+            text.assign(reinterpret_cast<const char*>(data), count);
+        XFree(data);
+    }
+    return text;
+}
+
+struct Finder
+{
+    Display* display;
+    std::string title;
+    Atom netWmName;
+    std::vector<Window> watched; // windows whose new children and renames wake the search
+
+    // Window managers reparent: the titled window is usually a child of a frame, so the whole tree is searched.
+    Window search(Window window)
+    {
+        if (textProperty(display, window, XA_WM_NAME) == title || textProperty(display, window, netWmName) == title)
+            return window;
+        watch(window);
+        Window root, parent;
+        Window* children = nullptr;
+        unsigned int count = 0;
+        if (!XQueryTree(display, window, &root, &parent, &children, &count))
+            return None;
+        Window found = None;
+        for (unsigned int i = 0; i < count && found == None; ++i)
+            found = search(children[i]);
+        if (children != nullptr)
+            XFree(children);
+        return found;
+    }
+
+    void watch(Window window)
+    {
+        for (Window w : watched)
+            if (w == window)
+                return;
+        XSelectInput(display, window, SubstructureNotifyMask | PropertyChangeMask);
+        watched.push_back(window);
+    }
+};
+
+// Waits for the X connection to have something to read, or for a signal; false once stopping.
+bool waitForEvents(Display* display, int timeoutMs)
+{
+    if (XPending(display) > 0)
+        return !stopping;
+    pollfd fd{ConnectionNumber(display), POLLIN, 0};
+    if (poll(&fd, 1, timeoutMs) < 0 && errno != EINTR)
+        return false;
+    return !stopping;
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 2 || argc > 3)
+    {
+        std::fprintf(stderr, "usage: %s TITLE [OUT]\n", argv[0]);
+        return 2;
+    }
+    out = argc == 3 ? std::fopen(argv[2], "w") : stdout;
+    if (out == nullptr)
+    {
+        std::fprintf(stderr, "damage_watch: cannot write %s: %s\n", argv[2], std::strerror(errno));
+        return 1;
+    }
+    struct sigaction action = {};
+    action.sa_handler = onSignal;
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGINT, &action, nullptr);
+
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr)
+    {
+        std::fprintf(stderr, "damage_watch: cannot open the display\n");
+        return 1;
+    }
+    int damageEvent, damageError;
+    if (!XDamageQueryExtension(display, &damageEvent, &damageError))
+    {
+        std::fprintf(stderr, "damage_watch: the X server has no DAMAGE extension\n");
+        return 1;
+    }
+    XSetErrorHandler(ignoreErrors);
+    XSetIOErrorHandler(onConnectionLost);
+
+    Finder finder{display, argv[1], XInternAtom(display, "_NET_WM_NAME", False), {}};
+    Window target = None;
+    Damage damage = None;
+    while (target == None)
+    {
+        target = finder.search(DefaultRootWindow(display));
+        if (target != None)
+        {
+            XSelectInput(display, target, StructureNotifyMask);
+            damage = XDamageCreate(display, target, XDamageReportNonEmpty);
+        }
+        XSync(display, False);
+        if (target != None)
+            break;
+        // Any new window or property change anywhere in the tree wakes the search; the timeout is a safety net.
+        if (!waitForEvents(display, 100))
+        {
+            flush();
+            return 0;
+        }
+        while (XPending(display) > 0)
+        {
+            XEvent event;
+            XNextEvent(display, &event);
+        }
+    }
+    for (Window w : finder.watched)
+        XSelectInput(display, w, NoEventMask);
+    std::fprintf(stderr, "damage_watch: watching window 0x%lx\n", target);
+
+    bool open = true;
+    while (open && waitForEvents(display, 1000))
+    {
+        while (XPending(display) > 0)
+        {
+            XEvent event;
+            XNextEvent(display, &event);
+            if (event.type == damageEvent + XDamageNotify)
+            {
+                stamps.push_back(now());
+                // Emptied at once, so the next drawing reports again: one event per presented frame.
+                XDamageSubtract(display, damage, None, None);
+            }
+            else if (event.type == DestroyNotify && event.xdestroywindow.window == target)
+                open = false;
+        }
+        XFlush(display);
+    }
+    flush();
+    if (open)
+        XDamageDestroy(display, damage);
+    XCloseDisplay(display);
+    return 0;
+}
