@@ -160,53 +160,58 @@ int main(int argc, char** argv)
     Finder finder{display, argv[1], XInternAtom(display, "_NET_WM_NAME", False), {}};
     Window target = None;
     Damage damage = None;
-    while (target == None)
-    {
-        target = finder.search(DefaultRootWindow(display));
-        if (target != None)
-        {
-            XSelectInput(display, target, StructureNotifyMask);
-            damage = XDamageCreate(display, target, XDamageReportNonEmpty);
-        }
-        XSync(display, False);
-        if (target != None)
-            break;
-        // Any new window or property change anywhere in the tree wakes the search; the timeout is a safety net.
-        if (!waitForEvents(display, 100))
-        {
-            flush();
-            return 0;
-        }
-        while (XPending(display) > 0)
-        {
-            XEvent event;
-            XNextEvent(display, &event);
-        }
-    }
-    for (Window w : finder.watched)
-        XSelectInput(display, w, NoEventMask);
-    std::fprintf(stderr, "damage_watch: watching window 0x%lx\n", target);
-
+    bool seen = false;
     bool open = true;
-    while (open && waitForEvents(display, 1000))
+    while (open)
     {
+        if (target == None)
+        {
+            target = finder.search(DefaultRootWindow(display));
+            if (target != None)
+            {
+                XSelectInput(display, target, StructureNotifyMask);
+                damage = XDamageCreate(display, target, XDamageReportNonEmpty);
+                // Wine replaces a window when its pixel format is set: one already gone means searching on.
+                XWindowAttributes attributes;
+                if (XGetWindowAttributes(display, target, &attributes))
+                    std::fprintf(stderr, "damage_watch: watching window 0x%lx\n", target);
+                else
+                    target = None;
+            }
+        }
+        // Until the window shows something, any new window or property change in the tree wakes the search; the
+        // timeout is a safety net.
+        if (!waitForEvents(display, target == None ? 100 : 1000))
+            break;
         while (XPending(display) > 0)
         {
             XEvent event;
             XNextEvent(display, &event);
-            if (event.type == damageEvent + XDamageNotify)
+            if (event.type == damageEvent + XDamageNotify && target != None &&
+                reinterpret_cast<XDamageNotifyEvent*>(&event)->damage == damage)
             {
                 stamps.push_back(now());
                 // Emptied at once, so the next drawing reports again: one event per presented frame.
                 XDamageSubtract(display, damage, None, None);
+                if (!seen)
+                {
+                    seen = true;
+                    for (Window w : finder.watched)
+                        if (w != target)
+                            XSelectInput(display, w, NoEventMask);
+                }
             }
             else if (event.type == DestroyNotify && event.xdestroywindow.window == target)
-                open = false;
+            {
+                // The server frees the damage with its window.
+                open = !seen;
+                target = None;
+            }
         }
         XFlush(display);
     }
     flush();
-    if (open)
+    if (target != None)
         XDamageDestroy(display, damage);
     XCloseDisplay(display);
     return 0;

@@ -187,7 +187,7 @@ def windows_run():
             sampler = CpuSampler(lambda: processes(
                 lambda cmdline, environ: os.path.basename(exe).lower() in cmdline.lower() and wine.ours(environ)))
             server = CpuSampler(lambda: processes(
-                lambda cmdline, environ: os.path.basename(cmdline.split("\0")[0]) == "wineserver" and
+                lambda cmdline, environ: os.path.basename(cmdline.split("\0")[0]).startswith("wineserver") and
                 wine.ours(environ)))
             prompt = desktop.find_window(harness.PROMPT_TITLE, 60.0)
             if prompt is None:
