@@ -168,6 +168,17 @@ class Wine:
         subprocess.run(["wineserver", "--kill"], env=self.env, timeout=30)
 
 
+def focus(desktop, window, timeout=20.0):
+    """Gives window the keyboard and waits until it has it: keys Wine gets earlier reach no button."""
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        desktop.xdotool("windowactivate", "--sync", window, check=False)
+        if desktop.xdotool("getwindowfocus", check=False) == window:
+            return
+        time.sleep(0.05)
+    raise RuntimeError("window %s never took the keyboard" % window)
+
+
 def windows_run():
     """One show of the Windows build under Wine: answer "Window" (Tab, Return), the whole show, Escape."""
     with harness.Desktop() as desktop:
@@ -192,7 +203,7 @@ def windows_run():
             prompt = desktop.find_window(harness.PROMPT_TITLE, 60.0)
             if prompt is None:
                 raise RuntimeError("no prompt under Wine")
-            desktop.xdotool("windowactivate", "--sync", prompt, check=False)
+            focus(desktop, prompt)
             desktop.xdotool("key", "--clearmodifiers", "Tab")
             answered = time.monotonic()
             desktop.xdotool("key", "--clearmodifiers", "Return")
@@ -200,7 +211,7 @@ def windows_run():
             ended = time.monotonic()
             window = desktop.find_window(harness.WINDOW_TITLE, 5.0)
             if window is not None:
-                desktop.xdotool("windowactivate", "--sync", window, check=False)
+                focus(desktop, window)
             desktop.xdotool("key", "Escape")
             try:
                 proc.wait(20)
