@@ -7,7 +7,9 @@ of the process that runs the intro (all its threads, llvmpipe's included) over t
 
 VIMBRA_EXE: the Linux build (optional). With VIMBRA_PROBE also set, bench/present_probe is preloaded into it and
 its count of presented frames is set against the damage count: the check that the instrument sees every frame.
-VIMBRA_WINDOWS_EXE: the Windows build (optional), run under Wine in a fresh prefix with SDL's disk audio driver.
+VIMBRA_WINDOWS_EXE: the Windows build (optional), run under Wine in a fresh prefix with SDL's disk audio driver;
+one more short run with Wine's wgl trace on sets the damage count against the wglSwapBuffers calls, the same check
+under Wine.
 VIMBRA_DAMAGE_WATCH: the built bench/damage_watch. VIMBRA_ROUNDS: runs of each build (3)."""
 
 import bisect
@@ -179,8 +181,11 @@ def focus(desktop, window, timeout=20.0):
     raise RuntimeError("window %s never took the keyboard" % window)
 
 
-def windows_run():
-    """One show of the Windows build under Wine: answer "Window" (Tab, Return), the whole show, Escape."""
+def windows_run(seconds=SHOW_SECONDS, trace=False):
+    """One show of the Windows build under Wine: answer "Window" (Tab, Return), the whole show, Escape.
+
+    With trace, Wine notes every wglSwapBuffers on its debug channel, which slows the program: a run that only
+    counts the frames the program presented, for the instrument check."""
     with harness.Desktop() as desktop:
         wine = Wine(desktop)
         try:
@@ -189,9 +194,12 @@ def windows_run():
             # SDL's disk driver paces the sound at real time without a sound card; SDL_DISKAUDIODELAY stays unset
             # (SDL 2.26 reads it into the buffer that holds the file's name).
             env = dict(wine.env, SDL_AUDIODRIVER="disk", SDL_DISKAUDIOFILE="Z:" + recording.replace("/", "\\"))
+            if trace:
+                env["WINEDEBUG"] = "+wgl"
+            wine_log = os.path.join(desktop.tmp, "wine.log")
             exe = os.path.join(desktop.tmp, os.path.basename(WINDOWS_EXE))
             shutil.copy(WINDOWS_EXE, exe)
-            with open(os.path.join(desktop.tmp, "wine.log"), "w") as log:
+            with open(wine_log, "w") as log:
                 proc = subprocess.Popen(["wine", exe], env=env, cwd=desktop.tmp, stdout=subprocess.DEVNULL,
                                         stderr=log)
             # The Wine process that runs the exe, not the loader or Wine's own services.
@@ -207,7 +215,7 @@ def windows_run():
             desktop.xdotool("key", "--clearmodifiers", "Tab")
             answered = time.monotonic()
             desktop.xdotool("key", "--clearmodifiers", "Return")
-            time.sleep(SHOW_SECONDS)
+            time.sleep(seconds)
             ended = time.monotonic()
             window = desktop.find_window(harness.WINDOW_TITLE, 5.0)
             if window is not None:
@@ -221,6 +229,9 @@ def windows_run():
             sampler.stop()
             server.stop()
             frames = watch.frames()
+            if trace:
+                with open(wine_log, errors="replace") as f:
+                    return frames, sum(1 for line in f if ":wgl:" in line and "wglSwapBuffers" in line)
             return answered, ended, frames, sampler, server, wine.boot_seconds
         finally:
             wine.close()
@@ -307,8 +318,14 @@ def main():
                 counted = sum(1 for t in frames if span[0] < t <= span[1])
                 print("       wineserver: %.2f ms CPU per frame; fresh prefix made in %.1f s"
                       % (cpu * 1000.0 / counted, boot))
+    if WINDOWS_EXE:
+        frames, swaps = windows_run(10.0, trace=True)
+        ok = abs(len(frames) - swaps) <= AGREE_FRAMES
+        print("windows instrument check (a 10 s run with Wine's wgl trace on): %d damage events, %d wglSwapBuffers "
+              "calls traced: %s" % (len(frames), swaps, "agree" if ok else "DISAGREE"))
+        agreed = ok and agreed
     if not agreed:
-        sys.exit("the damage count and present_probe's count disagree by more than %d frames" % AGREE_FRAMES)
+        sys.exit("the damage count and the program's own count of frames disagree by more than %d" % AGREE_FRAMES)
 
 
 if __name__ == "__main__":
