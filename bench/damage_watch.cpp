@@ -1,7 +1,11 @@
 // Watches a window from outside: waits for a top-level window titled exactly TITLE, then writes the monotonic time
-// (CLOCK_MONOTONIC, seconds) of every damage event on it, one a line, until killed or the window goes away.
+// (CLOCK_MONOTONIC, seconds) of every drawing into it, one a line, until killed or the window goes away.
 // Each frame an OpenGL program presents under Xvfb is drawn into its window by the server and shows as damage, so
 // this times the frames of any program, whatever links it (the Windows build under Wine included), unchanged.
+//
+// Every drawing is reported as it happens (raw rectangles), with the server's own time: reports that wait only for
+// the watch to read them again (non-empty level, emptied after each) merge two frames into one whenever the watch
+// is kept off the processor for longer than a frame, as happens on a busy machine.
 //
 //   vimbra_damage_watch TITLE [OUT]      OUT defaults to stdout
 #include <X11/Xatom.h>
@@ -13,6 +17,7 @@
 #include <time.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -35,6 +40,18 @@ double now()
     timespec ts;
     clock_gettime(CLOCK_MONOTONIC, &ts);
     return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+// The time of a drawing. The server stamps each report with its monotonic clock in whole milliseconds (32 bits)
+// when the drawing is done; the watch may read it much later. A report read within that millisecond's reach keeps
+// the reading time (microseconds); one read late gets the middle of its millisecond.
+double drawnAt(Time stamp, double received)
+{
+    const auto receivedMs = static_cast<std::uint64_t>(received * 1000.0);
+    // The stamp's lower 32 bits, widened with the reading time: the drawing came before the reading.
+    const auto behind = static_cast<std::uint32_t>(static_cast<std::uint32_t>(receivedMs) - stamp);
+    const double drawn = static_cast<double>(receivedMs - (behind > 0x7fffffffu ? 0u : behind)) / 1000.0;
+    return received - drawn < 0.002 ? received : drawn + 0.0005;
 }
 
 // Kept in memory while watching: writing a line per frame could stall the loop on a busy disk.
@@ -170,7 +187,7 @@ int main(int argc, char** argv)
             if (target != None)
             {
                 XSelectInput(display, target, StructureNotifyMask);
-                damage = XDamageCreate(display, target, XDamageReportNonEmpty);
+                damage = XDamageCreate(display, target, XDamageReportRawRectangles);
                 // Wine replaces a window when its pixel format is set: one already gone means searching on.
                 XWindowAttributes attributes;
                 if (XGetWindowAttributes(display, target, &attributes))
@@ -190,9 +207,11 @@ int main(int argc, char** argv)
             if (event.type == damageEvent + XDamageNotify && target != None &&
                 reinterpret_cast<XDamageNotifyEvent*>(&event)->damage == damage)
             {
-                stamps.push_back(now());
-                // Emptied at once, so the next drawing reports again: one event per presented frame.
-                XDamageSubtract(display, damage, None, None);
+                // A drawing reports a rectangle an event; the last one says no more follow.
+                const auto* notify = reinterpret_cast<XDamageNotifyEvent*>(&event);
+                if (notify->more)
+                    continue;
+                stamps.push_back(drawnAt(notify->timestamp, now()));
                 if (!seen)
                 {
                     seen = true;
