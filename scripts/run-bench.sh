@@ -10,7 +10,7 @@ fi
 build=$(cd "$build" && pwd)
 # Each program the figures come from, named when missing rather than failing somewhere inside.
 missing=""
-for program in bench/vimbra_bench bench/libvimbra_present_probe.so src/vimbra-invitation; do
+for program in bench/vimbra_bench bench/libvimbra_present_probe.so bench/vimbra_damage_watch src/vimbra-invitation; do
   [ -e "$build/$program" ] || missing="$missing $build/$program"
 done
 if [ -n "$missing" ]; then
@@ -33,6 +33,16 @@ echo
 echo "== what a viewer meets: start-up, frame pacing, the exit without audio"
 VIMBRA_EXE="$build/src/vimbra-invitation" VIMBRA_PROBE="$build/bench/libvimbra_present_probe.so" \
   python3 "$here/bench/viewer_bench.py"
+echo
+echo "== the Windows build under Wine beside the Linux build, timed from outside by the X server's damage reports"
+windows_exe=${VIMBRA_WINDOWS_EXE:-$here/build-windows/src/vimbra-invitation.exe}
+if [ -f "$windows_exe" ]; then
+  VIMBRA_EXE="$build/src/vimbra-invitation" VIMBRA_PROBE="$build/bench/libvimbra_present_probe.so" \
+    VIMBRA_WINDOWS_EXE="$windows_exe" VIMBRA_DAMAGE_WATCH="$build/bench/vimbra_damage_watch" \
+    python3 "$here/bench/wine_bench.py"
+else
+  echo "skipped: no Windows build at $windows_exe (make it with: make windows)"
+fi
 echo
 if [ -x "$build/src/vimbra-capture" ] && [ -x "$build/bench/vimbra_convert_bench" ]; then
   echo "== capture: the colour conversion per frame, GPU pass against the CPU"
