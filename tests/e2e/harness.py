@@ -7,6 +7,7 @@ import os
 import shutil
 import signal
 import subprocess
+import sys
 import tempfile
 import time
 
@@ -266,3 +267,44 @@ class IntroRun:
     def close(self):
         self.kill()
         self.stderr_file.close()
+
+
+class Wine:
+    """A fresh Wine prefix on a private desktop, made once per test module (it costs seconds), with a stand-in
+    browser launcher: Wine hands http addresses to the host's xdg-open, this one writes down what it was given."""
+
+    def __init__(self):
+        self.started = time.monotonic()
+        self.desktop = Desktop().__enter__()
+        tmp = self.desktop.tmp
+        bindir = os.path.join(tmp, "bin")
+        os.makedirs(bindir)
+        self.opened_log = os.path.join(tmp, "opened.log")
+        launcher = os.path.join(bindir, "xdg-open")
+        with open(launcher, "w") as f:
+            f.write("#!/bin/sh\nprintf '%%s\\n' \"$#:$1\" >> '%s'\n" % self.opened_log)
+        os.chmod(launcher, 0o755)
+        self.env = dict(self.desktop.env, WINEPREFIX=os.path.join(tmp, "prefix"), WINEARCH="win64",
+                        # No Mono or Gecko to offer (nothing is downloaded), no menu entries in anyone's home.
+                        WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d", WINEDEBUG="-all",
+                        HOME=tmp, LC_ALL="C.UTF-8", PATH=bindir + os.pathsep + os.environ.get("PATH", ""))
+        subprocess.run(["wine", "wineboot", "--init"], env=self.env, check=True, timeout=300,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.prefix_seconds = time.monotonic() - self.started
+
+    def close(self):
+        subprocess.run(["wineserver", "--kill"], env=self.env, timeout=30)
+        self.desktop.__exit__(None, None, None)
+        sys.stderr.write("wine stage: fresh prefix %.1f s, whole stage %.1f s\n"
+                         % (self.prefix_seconds, time.monotonic() - self.started))
+
+    def wait_idle(self):
+        """Returns once every Wine process of the prefix has ended (and with them anything they launched)."""
+        subprocess.run(["wineserver", "--wait"], env=self.env, timeout=60)
+
+    def opened(self):
+        if not os.path.exists(self.opened_log):
+            return []
+        with open(self.opened_log) as f:
+            return f.read().splitlines()
+

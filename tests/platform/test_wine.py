@@ -5,11 +5,10 @@ import queue
 import subprocess
 import sys
 import threading
-import time
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
-from harness import PROMPT_TITLE, Desktop  # noqa: E402
+from harness import PROMPT_TITLE, Wine  # noqa: E402
 
 DRIVER = os.environ.get("VIMBRA_WIN32_DRIVER", "")
 ASSET_DIR = os.environ.get("VIMBRA_ASSET_DIR", "")
@@ -17,46 +16,6 @@ EVENT_URL = os.environ.get("VIMBRA_EVENT_URL", "")
 
 RELABELLED = "box %s|Which?|6=Fullscreen|7=Window|2=Exit" % PROMPT_TITLE
 STOCK = "box Stock box|Stock?|6=&Yes|7=&No|2=Cancel"
-
-
-class Wine:
-    """One fresh prefix on one private desktop for the whole module: making a prefix costs seconds."""
-
-    def __init__(self):
-        self.started = time.monotonic()
-        self.desktop = Desktop().__enter__()
-        tmp = self.desktop.tmp
-        bindir = os.path.join(tmp, "bin")
-        os.makedirs(bindir)
-        # Wine hands http addresses to the host's xdg-open; this one only writes down what it was given.
-        self.opened_log = os.path.join(tmp, "opened.log")
-        launcher = os.path.join(bindir, "xdg-open")
-        with open(launcher, "w") as f:
-            f.write("#!/bin/sh\nprintf '%%s\\n' \"$#:$1\" >> '%s'\n" % self.opened_log)
-        os.chmod(launcher, 0o755)
-        self.env = dict(self.desktop.env, WINEPREFIX=os.path.join(tmp, "prefix"), WINEARCH="win64",
-                        # No Mono or Gecko to offer (nothing is downloaded), no menu entries in anyone's home.
-                        WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d", WINEDEBUG="-all",
-                        HOME=tmp, LC_ALL="C.UTF-8", PATH=bindir + os.pathsep + os.environ.get("PATH", ""))
-        subprocess.run(["wine", "wineboot", "--init"], env=self.env, check=True, timeout=300,
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        self.prefix_seconds = time.monotonic() - self.started
-
-    def close(self):
-        subprocess.run(["wineserver", "--kill"], env=self.env, timeout=30)
-        self.desktop.__exit__(None, None, None)
-        sys.stderr.write("wine stage: fresh prefix %.1f s, whole stage %.1f s\n"
-                         % (self.prefix_seconds, time.monotonic() - self.started))
-
-    def wait_idle(self):
-        """Returns once every Wine process of the prefix has ended (and with them anything they launched)."""
-        subprocess.run(["wineserver", "--wait"], env=self.env, timeout=60)
-
-    def opened(self):
-        if not os.path.exists(self.opened_log):
-            return []
-        with open(self.opened_log) as f:
-            return f.read().splitlines()
 
 
 wine = None

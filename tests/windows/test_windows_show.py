@@ -3,15 +3,14 @@ desktop, answered with the keyboard; its picture at the cue times and the sound 
 
 import os
 import subprocess
+import itertools
 import sys
-import tempfile
-import time
 import unittest
 import zipfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "e2e"))
-from harness import PROMPT_TITLE, WINDOW_TITLE, Desktop  # noqa: E402
+from harness import PROMPT_TITLE, WINDOW_TITLE, Wine, wait_until  # noqa: E402
 from show import Screen, lit, watch_show  # noqa: E402
 
 ZIP = os.environ.get("VIMBRA_WINDOWS_ZIP", "")
@@ -29,41 +28,8 @@ def decoded(name):
                           capture_output=True, check=True).stdout
 
 
-class Wine:
-    """One fresh prefix on one private desktop for the module; the release unpacked beside it."""
-
-    def __init__(self):
-        self.desktop = Desktop().__enter__()
-        tmp = self.desktop.tmp
-        with zipfile.ZipFile(ZIP) as z:
-            z.extractall(os.path.join(tmp, "release"))
-            self.exe = os.path.join(tmp, "release", next(n for n in z.namelist() if n.endswith(".exe")))
-        bindir = os.path.join(tmp, "bin")
-        os.makedirs(bindir)
-        # Wine hands http addresses to the host's xdg-open; this one only writes down what it was given.
-        self.opened_log = os.path.join(tmp, "opened.log")
-        with open(os.path.join(bindir, "xdg-open"), "w") as f:
-            f.write("#!/bin/sh\nprintf '%%s\\n' \"$#:$1\" >> '%s'\n" % self.opened_log)
-        os.chmod(os.path.join(bindir, "xdg-open"), 0o755)
-        self.env = dict(self.desktop.env, WINEPREFIX=os.path.join(tmp, "prefix"), WINEARCH="win64",
-                        # No Mono or Gecko to offer (nothing is downloaded), no menu entries in anyone's home.
-                        WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d", WINEDEBUG="-all",
-                        HOME=tmp, LC_ALL="C.UTF-8", PATH=bindir + os.pathsep + os.environ.get("PATH", ""))
-        subprocess.run(["wine", "wineboot", "--init"], env=self.env, check=True, timeout=300,
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-
-    def close(self):
-        subprocess.run(["wineserver", "--kill"], env=self.env, timeout=30)
-        self.desktop.__exit__(None, None, None)
-
-    def opened(self):
-        if not os.path.exists(self.opened_log):
-            return []
-        with open(self.opened_log) as f:
-            return f.read().splitlines()
-
-
 wine = None
+RUNS = itertools.count(1)
 
 
 def setUpModule():
@@ -71,6 +37,9 @@ def setUpModule():
     if not ZIP or not os.path.exists(ZIP):
         raise RuntimeError("VIMBRA_WINDOWS_ZIP names no release zip: %r" % ZIP)
     wine = Wine()
+    with zipfile.ZipFile(ZIP) as z:
+        z.extractall(os.path.join(wine.desktop.tmp, "release"))
+        wine.exe = os.path.join(wine.desktop.tmp, "release", next(n for n in z.namelist() if n.endswith(".exe")))
 
 
 def tearDownModule():
@@ -81,7 +50,7 @@ class Run:
     """One run of the released intro, its sound recorded by SDL's disk driver (SDL's own variables)."""
 
     def __init__(self, audio="disk"):
-        self.recording = tempfile.mktemp(suffix=".raw", dir=wine.desktop.tmp)
+        self.recording = os.path.join(wine.desktop.tmp, "run%d.raw" % next(RUNS))
         # SDL_DISKAUDIODELAY stays unset: SDL 2.26 reads it into the buffer that holds the file's name.
         env = dict(wine.env, SDL_AUDIODRIVER=audio, SDL_DISKAUDIOFILE="Z:" + self.recording.replace("/", "\\"))
         self.stderr_path = self.recording + ".stderr"
@@ -121,26 +90,17 @@ class Run:
 def press(title, keys, run=None):
     """Types keys into the box titled title once it has the keyboard: keys sent earlier reach no button."""
     window = wine.desktop.find_window(title, 30.0)
-    if window is None:
-        raise AssertionError("no window titled %r; stderr: %r" % (title, run.stderr() if run else ""))
-
-    def focused():
-        wine.desktop.xdotool("windowactivate", "--sync", window, check=False)
-        return wine.desktop.xdotool("getwindowfocus", check=False) == window
-
-    wait_until(focused, 20, "the keyboard focus on %r" % title)
+    if window is None or not wine.desktop.focus(window, 20):
+        raise AssertionError("no box titled %r with the keyboard; stderr: %r" % (title, run.stderr() if run else ""))
     for key in keys:
         wine.desktop.xdotool("key", "--clearmodifiers", key)
 
 
-def wait_until(condition, timeout, what):
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        value = condition()
-        if value:
-            return value
-        time.sleep(0.1)
-    raise AssertionError("timed out waiting for %s" % what)
+def waited(condition, timeout, what):
+    value = wait_until(condition, timeout, interval=0.1)
+    if not value:
+        raise AssertionError("timed out waiting for %s" % what)
+    return value
 
 
 def letterboxed(window, size=(800, 600)):
@@ -214,7 +174,7 @@ class WindowedShow(unittest.TestCase):
         # time: the show's own clock is the recording, counted from the jingle's first sample.
         jingle = decoded("jingle.flac")
         clock = RecordingClock(run.recording, jingle)
-        wait_until(clock.started, 30, "the jingle in the recording")
+        waited(clock.started, 30, "the jingle in the recording")
         screen = Screen(wine.desktop, window, clock)
         screen.start = (0.0, 0.0)
         failures, seen = watch_show(screen)
@@ -224,7 +184,7 @@ class WindowedShow(unittest.TestCase):
         # F opens the event page once, and the window stays.
         wine.desktop.xdotool("windowactivate", "--sync", window, check=False)
         wine.desktop.xdotool("key", "f")
-        wait_until(lambda: wine.opened(), 20, "the page opener")
+        waited(lambda: wine.opened(), 20, "the page opener")
         self.assertIsNone(run.proc.poll())
 
         wine.desktop.xdotool("key", "Escape")
@@ -250,7 +210,7 @@ class Answers(unittest.TestCase):
         # first letter is found where the letterboxed picture puts it, and nothing is drawn in the bars.
         left, top, scale = letterboxed(window)
         letter = (int(left + 100 * scale), int(top + 200 * scale), int(20 * scale), int(40 * scale))
-        shot = wait_until(lambda: (lambda s: s if s.count(letter, lit) > 10 else None)(wine.desktop.screenshot()),
+        shot = waited(lambda: (lambda s: s if s.count(letter, lit) > 10 else None)(wine.desktop.screenshot()),
                           20, "the question's first letter")
         height = desktop_size[1]
         self.assertEqual(shot.count((0, 0, 160, height), lit) + shot.count((1120, 0, 160, height), lit), 0)
