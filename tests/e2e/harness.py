@@ -220,7 +220,8 @@ class IntroRun:
 
     def answer_prompt(self, choice):
         """Answers the prompt as a keyboard user would: Enter, Escape, or the button's mnemonic."""
-        prompt = self.desktop.find_window(PROMPT_TITLE)
+        # A cold start of GTK on a busy machine (font caches, the accessibility bus) can take many seconds.
+        prompt = self.desktop.find_window(PROMPT_TITLE, 30.0)
         if prompt is None:
             raise AssertionError("the prompt did not appear; stderr: %r" % self.stderr())
         self.desktop.xdotool("windowactivate", "--sync", prompt, check=False)
