@@ -6,10 +6,10 @@ import time
 import unittest
 
 import test_countdown
-import test_full_show
+import show
 from harness import Desktop, IntroRun, wait_until
 
-SCROLLER = next(cue for cue in test_full_show.CUES if cue[2] == "Scroller")
+SCROLLER = next(cue for cue in show.CUES if cue[2] == "Scroller")
 
 
 class HeldUpDisplay(unittest.TestCase):
@@ -20,18 +20,18 @@ class HeldUpDisplay(unittest.TestCase):
             run.answer_prompt("Window")
             window = run.intro_window()
             self.assertIsNotNone(window, "no intro window")
-            screen = test_full_show.Screen(desktop, window)
+            screen = show.Screen(desktop, window)
             self.assertTrue(screen.wait_for_start(), "the question's letters were not seen coming")
 
             # Stop the X server once the scroller is seen, before the raster bars, and hold it past the track's end.
             name, at, _, checks = SCROLLER
-            when, wrong = screen.wait_for(at, test_full_show.LATE,
-                                          lambda shot: test_full_show.cue_problems(screen, shot, checks))
+            when, wrong = screen.wait_for(at, show.LATE,
+                                          lambda shot: show.cue_problems(screen, shot, checks))
             self.assertEqual(wrong, [], "%s, until show time %.2f s" % (name, when[1]))
             xvfb = desktop.procs[0]
             os.kill(xvfb.pid, signal.SIGSTOP)
             try:
-                time.sleep(max(0.0, screen.start[1] + test_full_show.HAND_OFF + test_full_show.SOUNDTRACK + 1.0
+                time.sleep(max(0.0, screen.start[1] + show.HAND_OFF + show.SOUNDTRACK + 1.0
                                - time.monotonic()))
             finally:
                 os.kill(xvfb.pid, signal.SIGCONT)
