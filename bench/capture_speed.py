@@ -5,12 +5,14 @@ its closing line. The stages are wall time per frame in the thread that runs the
 conversion, when it runs on the GPU) in the frame loop; the conversion on the CPU and the encoding on the encoding
 thread at the same time; so they add up to more than the whole.
 
-libx264 alone: the video's frames decoded once into a raw NV12 file beside it, then encoded by ffmpeg's libx264
-with the capture's settings and nothing else running: the least time the encoder needs for those frames here.
+libx264 alone: the video's frames, decoded, encoded again by ffmpeg's libx264 with the capture's settings: about the
+least time the encoder needs for those frames here. Wall and CPU time of both; on a shared machine the CPU times move
+less with other people's work.
 Needs a display (scripts/run-bench.sh starts one) and ffmpeg."""
 
 import os
 import re
+import resource
 import shutil
 import subprocess
 import sys
@@ -19,8 +21,8 @@ import time
 
 EXE = os.environ.get("VIMBRA_CAPTURE_EXE", "build/src/vimbra-capture")
 SIZES = os.environ.get("VIMBRA_SIZES", "1280x720 1920x1080 3840x2160").split()
-# The capture's encoder settings (src/capture/VideoWriter.cpp).
-X264 = ["-c:v", "libx264", "-preset", "veryfast", "-crf", "20", "-tune", "animation", "-g", "120"]
+# The capture's encoder settings (src/capture/VideoWriter.cpp; one thread, libavcodec's default there).
+X264 = ["-c:v", "libx264", "-threads", "1", "-preset", "veryfast", "-crf", "20", "-tune", "animation", "-g", "120"]
 SUMMARY = re.compile(r"(\d+) frames, ([\d.]+) s of video in ([\d.]+) s, ([\d.]+)x real time \(render ([\d.]+) s, "
                      r"read-back ([\d.]+) s, conversion on the (\w+) ([\d.]+) s, encoding ([\d.]+) s\)")
 
@@ -30,46 +32,52 @@ def need(condition, what):
         sys.exit("capture_speed.py: " + what)
 
 
+def children_cpu():
+    """CPU seconds of every finished child so far: less moved by other work on the machine than wall time."""
+    usage = resource.getrusage(resource.RUSAGE_CHILDREN)
+    return usage.ru_utime + usage.ru_stime
+
+
 def load():
     return "%.1f" % os.getloadavg()[0]
 
 
-def x264_alone(video, size, frames, folder):
-    """Seconds libx264 takes for the video's frames, read from a raw file; None when the disk has no room."""
-    width, height = map(int, size.split("x"))
-    raw = os.path.join(folder, "frames.nv12")
-    needed = width * height * 3 // 2 * frames
-    if shutil.disk_usage(folder).free < needed * 2:
-        print("  libx264 alone at %s not measured: the raw frames need %.1f GB" % (size, needed / 1e9),
-              file=sys.stderr)
-        return None
-    subprocess.run(["ffmpeg", "-v", "error", "-y", "-i", video, "-f", "rawvideo", "-pix_fmt", "nv12", raw],
-                   check=True)
-    need(os.path.getsize(raw) == needed, "decoding %s gave %d bytes, not %d" % (video, os.path.getsize(raw), needed))
+def x264_alone(video, size):
+    """Wall seconds of libx264 on the video's frames, and its own CPU seconds.
+
+    A decoder in a second process feeds it the frames through a pipe: a raw file would be 7 GB at 1080p and 28 GB
+    at 4K, and reading it back from the disk, not the encoder, would set the pace. The decoder is cheap beside the
+    encoder (the video is a few megabytes) but shares the cores: the wall time is a little high, the CPU time not."""
+    decoder = subprocess.Popen(["ffmpeg", "-v", "error", "-threads", "1", "-i", video, "-f", "rawvideo", "-pix_fmt",
+                                "nv12", "-"], stdout=subprocess.PIPE)
     start = time.monotonic()
-    subprocess.run(["ffmpeg", "-v", "error", "-f", "rawvideo", "-pix_fmt", "nv12", "-s", size, "-r", "60", "-i", raw]
-                   + X264 + ["-f", "null", "-"], check=True)
+    encoder = subprocess.Popen(["ffmpeg", "-v", "error", "-f", "rawvideo", "-pix_fmt", "nv12", "-s", size, "-r", "60",
+                                "-i", "-"] + X264 + ["-f", "null", "-"], stdin=decoder.stdout)
+    decoder.stdout.close()
+    _, status, usage = os.wait4(encoder.pid, 0)
     seconds = time.monotonic() - start
-    os.remove(raw)
-    return seconds
+    encoder.returncode = os.waitstatus_to_exitcode(status)
+    need(decoder.wait() == 0 and encoder.returncode == 0, "libx264 alone at %s failed" % size)
+    return seconds, usage.ru_utime + usage.ru_stime
 
 
 def measure(size, folder):
     out = os.path.join(folder, "bench-%s.mp4" % size)
-    before = load()
+    before, cpu = load(), children_cpu()
     run = subprocess.run([EXE, "--size", size, "--hold", "0", out], capture_output=True, text=True)
-    after = load()
+    after, cpu = load(), children_cpu() - cpu
     match = SUMMARY.search(run.stderr)
     need(run.returncode == 0 and match, "capture at %s failed: %s" % (size, run.stderr))
     frames, video, wall, speed, render, read_back, path, conversion, encoding = match.groups()
     frames, wall, render, read_back, conversion, encoding = map(float, (frames, wall, render, read_back, conversion,
                                                                         encoding))
     megabytes = os.path.getsize(out) / 1e6
-    alone = x264_alone(out, size, int(frames), folder)
+    alone, alone_cpu = x264_alone(out, size)
     os.remove(out)
     per_frame = lambda seconds: "%.2f" % (1000.0 * seconds / frames)
     return [size, "%sx" % speed, "%.1f" % wall, "%.1f" % alone if alone else "-",
-            "%.2f" % (wall / alone) if alone else "-", per_frame(render), per_frame(read_back),
+            "%.2f" % (wall / alone) if alone else "-", "%.1f" % cpu, "%.1f" % alone_cpu if alone else "-",
+            "%.2f" % (cpu / alone_cpu) if alone else "-", per_frame(render), per_frame(read_back),
             per_frame(conversion) + " (" + path + ")", per_frame(encoding), "%.1f" % megabytes, before + " / " + after]
 
 
@@ -81,9 +89,10 @@ def main():
         for size in SIZES:
             rows.append(measure(size, folder))
             print("  measured %s" % size, file=sys.stderr)
-    print("| size | speed against real time | wall s | libx264 alone s | wall / libx264 alone | render ms/frame "
-          "| read-back | conversion | encoding | file MB | load average before / after |")
-    print("|---|---|---|---|---|---|---|---|---|---|---|")
+    print("| size | speed against real time | wall s | libx264 alone s | wall / libx264 alone | CPU s | libx264 alone "
+          "CPU s | CPU / libx264 alone | render ms/frame | read-back | conversion | encoding | file MB "
+          "| load average before / after |")
+    print("|---|---|---|---|---|---|---|---|---|---|---|---|---|---|")
     for row in rows:
         print("| " + " | ".join(row) + " |")
 

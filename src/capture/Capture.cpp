@@ -6,6 +6,7 @@
 #include "capture/CaptureTimeline.hpp"
 #include "capture/ColourPass.hpp"
 #include "capture/EncodeQueue.hpp"
+#include "capture/Nv12.hpp"
 #include "capture/PendingFile.hpp"
 #include "capture/Progress.hpp"
 #include "capture/SoundMix.hpp"
@@ -175,6 +176,7 @@ class Run
     sf::RenderTexture m_texture;
     capture::ColourPass m_colours;
     bool m_convertOnGpu = false;
+    std::vector<std::uint8_t> m_rgba; // the frame read back, when it is converted on the CPU
     std::unique_ptr<capture::EncodeQueue> m_queue;
     capture::SoundMix m_sound;
     double m_renderSeconds = 0.0;
@@ -229,8 +231,8 @@ bool Run::setUp(std::string& error)
     return true;
 }
 
-// The frame's picture for the encoder: its planes converted and read back, or its RGBA read back for the queue's
-// thread to convert. A picture the encoder still holds is not written over.
+// The frame's picture for the encoder: its planes converted and read back, or its RGBA read back and converted
+// here. A picture the encoder still holds is not written over.
 bool Run::convert(capture::EncodeJob& job, std::string& error)
 {
     if (!job.picture || !av_frame_is_writable(job.picture.get()))
@@ -248,14 +250,19 @@ bool Run::convert(capture::EncodeJob& job, std::string& error)
         m_conversionSeconds += secondsSince(start);
         start = std::chrono::steady_clock::now();
         m_colours.readBack(*job.picture);
-        job.rgba.clear();
     }
     else
     {
-        job.rgba.resize(static_cast<std::size_t>(m_options.width) * static_cast<std::size_t>(m_options.height) * 4);
+        m_rgba.resize(static_cast<std::size_t>(m_options.width) * static_cast<std::size_t>(m_options.height) * 4);
         m_texture.setActive(true);
         glPixelStorei(GL_PACK_ALIGNMENT, 4);
-        glReadPixels(0, 0, m_options.width, m_options.height, GL_RGBA, GL_UNSIGNED_BYTE, job.rgba.data());
+        glReadPixels(0, 0, m_options.width, m_options.height, GL_RGBA, GL_UNSIGNED_BYTE, m_rgba.data());
+        m_readBackSeconds += secondsSince(start);
+        // Here rather than on the encoding thread: that one is the longer of the two, with libx264 on it.
+        start = std::chrono::steady_clock::now();
+        capture::rgbaToNv12(m_rgba.data(), m_options.width * 4, m_options.width, m_options.height, *job.picture);
+        m_conversionSeconds += secondsSince(start);
+        return true;
     }
     m_readBackSeconds += secondsSince(start);
     return true;
@@ -300,7 +307,7 @@ bool Run::complete(std::string& error)
 
 void Run::summary(std::int64_t rendered, double seconds) const
 {
-    const capture::WriterTimes writer = m_queue->times();
+    const capture::WriterTimes& writer = m_queue->times();
     const double video = static_cast<double>(rendered) / capture::showRate;
     const std::int64_t step = capture::showRate / m_options.fps;
     std::fprintf(stderr,

@@ -1,15 +1,6 @@
 // A short queue between the frame loop and the encoders: a few frames deep, so memory stays bounded.
 #include "capture/EncodeQueue.hpp"
 
-#include "capture/Nv12.hpp"
-
-extern "C"
-{
-#include <libavutil/frame.h>
-}
-
-#include <chrono>
-
 namespace
 {
 // Frames waiting at most; the renderer waits when the encoders fall this far behind.
@@ -71,22 +62,8 @@ bool capture::EncodeQueue::finish(std::string& error)
     return m_writer->finish(error);
 }
 
-capture::WriterTimes capture::EncodeQueue::times() const
-{
-    WriterTimes times = m_writer->times();
-    times.conversion += m_conversion;
-    return times;
-}
-
 bool capture::EncodeQueue::write(EncodeJob& job, std::string& error)
 {
-    if (job.hasPicture && !job.rgba.empty())
-    {
-        const auto start = std::chrono::steady_clock::now();
-        AVFrame& picture = *job.picture;
-        rgbaToNv12(job.rgba.data(), picture.width * 4, picture.width, picture.height, picture);
-        m_conversion += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    }
     if (job.hasPicture && !m_writer->writePicture(job.picture.get(), error))
         return false;
     return m_writer->writeSound(job.sound.data(), static_cast<int>(job.sound.size() / channels), error);

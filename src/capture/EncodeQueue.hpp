@@ -15,13 +15,11 @@
 namespace capture
 {
 
-// One frame's work: its picture (unless the video skips this frame) and its sound. The picture comes converted,
-// or as RGBA rows read back bottom-up, to be converted on the queue's thread.
+// One frame's work: its picture (unless the video skips this frame) and its sound.
 struct EncodeJob
 {
     bool hasPicture = false;
     AvHandle<AVFrame> picture;
-    std::vector<std::uint8_t> rgba; // empty when the picture is converted
     std::vector<std::int16_t> sound;
 };
 
@@ -40,8 +38,8 @@ class EncodeQueue
     bool submit(EncodeJob job, std::string& error);
     // Waits until every job is written, then completes the file; false with the writer's reason if one failed.
     bool finish(std::string& error);
-    // Only once finish() has returned: the writer's, with the conversions made here.
-    WriterTimes times() const;
+    // Only once finish() has returned.
+    const WriterTimes& times() const { return m_writer->times(); }
 
   private:
     void work();
@@ -55,7 +53,6 @@ class EncodeQueue
     bool m_busy = false;
     bool m_closing = false;
     std::string m_error;
-    double m_conversion = 0.0;
     std::thread m_thread;
 };
 
