@@ -196,7 +196,9 @@ def decoded_rgb_row(planes, width, height, sample):
 
 
 def flat_pixels(still, width, height, step=2):
-    """(x, y, colour, radius) on a grid: pixels whose square of that radius (2, or 1 for thin strokes) is one colour."""
+    """(x, y, colour, radius) on a grid: pixels whose square of that radius (2, or 1 for thin strokes) is one colour;
+    radius 0 for a white pixel of a 2x2 white square (the font's stems are two pixels wide at size 20)."""
+    white = b"\xff" * 6
     for y in range(2, height - 2, step):
         for x in range(2, width - 2, step):
             i = (y * width + x) * 3
@@ -207,6 +209,11 @@ def flat_pixels(still, width, height, step=2):
                        for dy in range(-radius, radius + 1)):
                     yield x, y, tuple(colour), radius
                     break
+            else:
+                for dx, dy in ((0, 0), (1, 0), (0, 1), (1, 1)):
+                    j = ((y + dy) * width + x + dx) * 3
+                    if still[j - 3:j + 3] == white and still[j - 3 - width * 3:j + 3 - width * 3] == white:
+                        yield x + dx, y + dy, (255, 255, 255), 0
 
 
 def colour_kind(colour):
@@ -409,7 +416,7 @@ class WholeShow(unittest.TestCase):
                                   for c in candidates if abs(c - n) <= 2)
             self.assertLess(distance / len(sample), 3, "no frame of the video is %s" % name)
             for x, y, colour, radius in flat_pixels(still, 800, 600):
-                # Text strokes are narrow: white counts from a 3x3 square, everything else from 5x5.
+                # Text strokes are narrow: white counts from a 2x2 square, everything else from 5x5.
                 if radius == 2 or colour == (255, 255, 255):
                     areas.setdefault((name, colour), []).append(yuv_at(planes[frame], 800, 600, x, y))
 
