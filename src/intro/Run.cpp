@@ -61,6 +61,19 @@ sf::Time trackOffset(Intro& intro, int track)
         return intro.m_timeline->jingleOffset();
     return track == 2 ? intro.m_timeline->musicOffset() : sf::Time::Zero;
 }
+
+// One look per frame at the track that should be moving; true once the device has stopped taking samples.
+bool deviceStopped(Intro& intro, StallWatch& watch, const sf::Clock& clock)
+{
+    const int track = playingTrack(intro);
+    switch (watch.look(track, trackOffset(intro, track), clock.getElapsedTime()))
+    {
+    case StallWatch::Fine: return false;
+    case StallWatch::NeverPlayed: leaveStalledDevice(intro, failWithoutAudio("the audio output device plays nothing"));
+    case StallWatch::Stopped: goOnWithoutSound(intro); return true;
+    }
+    return false;
+}
 } // namespace
 
 int runIntro(Intro& intro, bool fullscreen)
@@ -96,17 +109,8 @@ int runIntro(Intro& intro, bool fullscreen)
         if (firstFrame)
             library_log::release();
         firstFrame = false;
-
-        const int track = playingTrack(intro);
-        switch (stallWatch.look(track, trackOffset(intro, track), frameClock.getElapsedTime()))
-        {
-        case StallWatch::Fine: break;
-        case StallWatch::NeverPlayed: leaveStalledDevice(intro, failWithoutAudio("the audio output device plays nothing"));
-        case StallWatch::Stopped:
-            goOnWithoutSound(intro);
-            deviceStalled = true;
-            break;
-        }
+        if (!deviceStalled)
+            deviceStalled = deviceStopped(intro, stallWatch, frameClock);
     }
     if (deviceStalled)
         leaveStalledDevice(intro, 0);

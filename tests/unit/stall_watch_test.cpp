@@ -63,7 +63,8 @@ TEST_P(StallWatchTest, VerdictOfTheLastFrame)
     for (std::size_t i = 0; i < frames.size(); ++i)
     {
         const Frame& f = frames[i];
-        const StallWatch::Verdict verdict = watch.look(f.track, sf::milliseconds(f.offsetMs), sf::milliseconds(f.nowMs));
+        const StallWatch::Verdict verdict =
+            watch.look(f.track, sf::milliseconds(f.offsetMs), sf::milliseconds(f.nowMs));
         if (i + 1 < frames.size())
             ASSERT_EQ(verdict, StallWatch::Fine) << "frame " << i << " at " << f.nowMs << " ms";
         else
