@@ -223,7 +223,9 @@ class IntroRun:
         # A cold start of GTK on a busy machine (font caches, the accessibility bus) can take many seconds.
         prompt = self.desktop.find_window(PROMPT_TITLE, 30.0)
         if prompt is None:
-            raise AssertionError("the prompt did not appear; stderr: %r" % self.stderr())
+            names = self.desktop.xdotool("search", "--name", ".", "getwindowname", "%@", check=False)
+            raise AssertionError("the prompt did not appear; status %r, windows %r, stderr: %r"
+                                 % (self.proc.poll(), names.splitlines(), self.stderr()))
         self.desktop.xdotool("windowactivate", "--sync", prompt, check=False)
         keys = {"Fullscreen": "Return", "Window": "alt+w", "Exit": "alt+e", "Escape": "Escape"}[choice]
         self.desktop.xdotool("key", "--clearmodifiers", keys)
