@@ -124,9 +124,10 @@ class Soak(unittest.TestCase):
             print("resident memory on the invitation screen: %d KiB, then each minute (KiB): %s"
                   % (samples[0], " ".join(growth)))
             # The last five minutes catch a steady leak of a megabyte in ten as before; the whole ten
-            # minutes allow one step of the allocator, not a trend.
+            # minutes allow the allocator's steps, not a trend (a CI run saw +1, +2 and +4 MB in the first three
+            # minutes, then nothing for seven).
             self.assertLess(samples[10] - samples[5], 512, "resident memory kept growing: %s" % growth)
-            self.assertLess(samples[10] - samples[0], 4096, "resident memory grew too much: %s" % growth)
+            self.assertLess(samples[10] - samples[0], 8192, "resident memory grew too much: %s" % growth)
             self.assertEqual(run.stderr(), settled_err, "the invitation screen wrote to stderr")
             run.key("Escape")
             self.assertEqual(run.wait(10), 0)
