@@ -195,6 +195,14 @@ class Desktop:
         return self._screen.grab(*self.size)
 
 
+def wave_output(desktop, path):
+    """The environment that sends the intro's sound to OpenAL's file writer at path, as 16-bit stereo at 44.1 kHz."""
+    conf = os.path.join(desktop.tmp, "alsoft.conf")
+    with open(conf, "w") as f:
+        f.write("[general]\nfrequency = 44100\nchannels = stereo\nsample-type = int16\n[wave]\nfile = %s\n" % path)
+    return {"ALSOFT_DRIVERS": "wave", "ALSOFT_CONF": conf}
+
+
 class IntroRun:
     """The built executable on a desktop, with a stand-in browser launcher that records what it was asked to open."""
 

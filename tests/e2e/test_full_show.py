@@ -4,7 +4,7 @@ import os
 import subprocess
 import unittest
 
-from harness import Desktop, IntroRun
+from harness import Desktop, IntroRun, wave_output
 from show import Screen, watch_show
 
 ASSETS = os.environ.get("VIMBRA_ASSET_DIR", "")
@@ -15,11 +15,7 @@ class FullShow(unittest.TestCase):
     def test_the_show_plays_in_picture_and_sound_and_ends_on_escape(self):
         with Desktop() as desktop:
             recording = os.path.join(desktop.tmp, "played.wav")
-            conf = os.path.join(desktop.tmp, "alsoft.conf")
-            with open(conf, "w") as f:
-                f.write("[general]\nfrequency = 44100\nchannels = stereo\nsample-type = int16\n"
-                        "[wave]\nfile = %s\n" % recording)
-            run = IntroRun(desktop, {"ALSOFT_DRIVERS": "wave", "ALSOFT_CONF": conf})
+            run = IntroRun(desktop, wave_output(desktop, recording))
             self.addCleanup(run.close)
             run.answer_prompt("Window")
             window = run.intro_window()

@@ -6,7 +6,7 @@ import sys
 import time
 import unittest
 
-from harness import Desktop, IntroRun
+from harness import Desktop, IntroRun, wave_output
 
 DARK_BLUE = (0, 8, 47)
 
@@ -30,11 +30,7 @@ class SilentDevice(unittest.TestCase):
         os.mkfifo(fifo)
         reader = subprocess.Popen([sys.executable, "-c", READER, fifo, str(read_seconds)])
         self.addCleanup(reader.kill)
-        conf = os.path.join(desktop.tmp, "alsoft.conf")
-        with open(conf, "w") as f:
-            f.write("[general]\nfrequency = 44100\nchannels = stereo\nsample-type = int16\n"
-                    "[wave]\nfile = %s\n" % fifo)
-        run = IntroRun(desktop, {"ALSOFT_DRIVERS": "wave", "ALSOFT_CONF": conf})
+        run = IntroRun(desktop, wave_output(desktop, fifo))
         self.addCleanup(run.close)
         run.answer_prompt("Window")
         return run
