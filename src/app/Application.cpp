@@ -14,7 +14,7 @@ Application::Application()
     m_state = StartJingle;
 }
 
-void Application::setTitle(sf::String title)
+void Application::setTitle(gfx::String title)
 {
     m_title = title;
 }
@@ -31,27 +31,27 @@ void Application::createWindow(const bool& fullscreen)
     m_view.setSize(static_cast<float>(stage::width), static_cast<float>(stage::height));
     m_view.setCenter(m_view.getSize() / 2.f);
 
-    sf::VideoMode mode(stage::width, stage::height, 32);
-    sf::Uint32 style = sf::Style::Default;
+    gfx::VideoMode mode(stage::width, stage::height, 32);
+    gfx::Uint32 style = gfx::Style::Default;
     if (fullscreen)
     {
-        const sf::VideoMode desktop = sf::VideoMode::getDesktopMode();
-        mode = sf::VideoMode(desktop.width, desktop.height, desktop.bitsPerPixel);
-        style = sf::Style::Fullscreen;
+        const gfx::VideoMode desktop = gfx::VideoMode::getDesktopMode();
+        mode = gfx::VideoMode(desktop.width, desktop.height, desktop.bitsPerPixel);
+        style = gfx::Style::Fullscreen;
     }
-    m_window.create(mode, m_title, style, sf::ContextSettings());
+    m_window.create(mode, m_title, style, gfx::ContextSettings());
     m_view = letterboxView(m_view, static_cast<int>(mode.width), static_cast<int>(mode.height));
 
     {
         const media::Blob& icon = media::assets().icon;
-        sf::Image image;
+        gfx::Image image;
         // An empty picture would be handed to the window system as an icon of no size.
         if (image.loadFromMemory(icon.data, icon.size))
             m_window.setIcon(image.getSize().x, image.getSize().y, image.getPixelsPtr());
     }
 
     m_window.setFramerateLimit(stage::frameRate);
-    m_window.clear(sf::Color::Black);
+    m_window.clear(gfx::Color::Black);
     m_window.setView(m_view);
     m_window.display();
 }
@@ -63,7 +63,7 @@ bool Application::isRunning()
 
 namespace
 {
-bool isKeyEvent(const sf::Event& event, sf::Event::EventType type, sf::Keyboard::Key key)
+bool isKeyEvent(const gfx::Event& event, gfx::Event::EventType type, gfx::Keyboard::Key key)
 {
     return event.type == type && event.key.code == key;
 }
@@ -73,24 +73,24 @@ void Application::handleEvents()
 {
     while (m_window.pollEvent(m_event))
     {
-        if (m_event.type == sf::Event::Closed)
+        if (m_event.type == gfx::Event::Closed)
             m_window.close();
 
         // Only this window's own key events count: a key held in another application must not act here.
-        if (isKeyEvent(m_event, sf::Event::KeyPressed, sf::Keyboard::Escape))
+        if (isKeyEvent(m_event, gfx::Event::KeyPressed, gfx::Keyboard::Escape))
             m_window.close();
 
-        if (isKeyEvent(m_event, sf::Event::KeyPressed, sf::Keyboard::F) && !m_pageKeyDown)
+        if (isKeyEvent(m_event, gfx::Event::KeyPressed, gfx::Keyboard::F) && !m_pageKeyDown)
         {
             m_pageKeyDown = true;
             if (m_fullscreen)
                 m_window.close();
             openPage(texts::eventUrl);
         }
-        if (isKeyEvent(m_event, sf::Event::KeyReleased, sf::Keyboard::F) || m_event.type == sf::Event::LostFocus)
+        if (isKeyEvent(m_event, gfx::Event::KeyReleased, gfx::Keyboard::F) || m_event.type == gfx::Event::LostFocus)
             m_pageKeyDown = false;
 
-        if (m_event.type == sf::Event::Resized)
+        if (m_event.type == gfx::Event::Resized)
             m_view = letterboxView(m_view, static_cast<int>(m_event.size.width), static_cast<int>(m_event.size.height));
     }
 }
@@ -102,7 +102,7 @@ void Application::present()
     m_window.setView(m_view);
 }
 
-sf::View Application::letterboxView(sf::View view, int windowWidth, int windowHeight)
+gfx::View Application::letterboxView(gfx::View view, int windowWidth, int windowHeight)
 {
     // A minimised or collapsed window has no ratio; keep the picture as it was.
     if (windowWidth <= 0 || windowHeight <= 0)
@@ -110,7 +110,7 @@ sf::View Application::letterboxView(sf::View view, int windowWidth, int windowHe
 
     const float windowRatio = static_cast<float>(windowWidth) / static_cast<float>(windowHeight);
     const float viewRatio = view.getSize().x / view.getSize().y;
-    sf::FloatRect viewport(0.f, 0.f, 1.f, 1.f);
+    gfx::FloatRect viewport(0.f, 0.f, 1.f, 1.f);
     if (viewRatio > windowRatio)
     {
         const float s = windowRatio / viewRatio;

@@ -3,7 +3,7 @@
 
 #include "sound/Sound.hpp"
 
-#include <SFML/Graphics.hpp>
+#include "gfx/Gfx.hpp"
 
 enum SceneState : int
 {
@@ -23,22 +23,22 @@ class Application
   public:
     Application();
 
-    void setTitle(sf::String title);
+    void setTitle(gfx::String title);
     void start(const bool& fullscreen);
     void createWindow(const bool& fullscreen);
     void loadSoundtrack();
     bool isRunning();
     void handleEvents();
     void present();
-    static sf::View letterboxView(sf::View view, int windowWidth, int windowHeight);
+    static gfx::View letterboxView(gfx::View view, int windowWidth, int windowHeight);
 
     bool m_fullscreen = false;
-    sf::View m_view;
-    sf::String m_title;
+    gfx::View m_view;
+    gfx::String m_title;
     int m_state;
-    sf::Event m_event;
-    sf::RenderWindow m_window;
-    sf::Color m_background = sf::Color::Black;
+    gfx::Event m_event;
+    gfx::Window m_window;
+    gfx::Color m_background = gfx::Color::Black;
     sound::SoundBuffer m_musicBuffer;
     sound::Sound m_music;
     // F opens the page once per press, not once per auto-repeat.

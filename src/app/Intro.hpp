@@ -37,7 +37,7 @@ class Intro : public Application
     std::int16_t m_bpm = soundtrackTempo;
     sound::SoundBuffer m_jingleBuffer;
     sound::Sound m_jingle;
-    sf::Font m_font;
+    gfx::Font m_font;
     std::array<std::string, 4> m_refusals = {texts::refusals[0], texts::refusals[1], texts::refusals[2],
                                              texts::refusals[3]};
     std::string m_question = texts::question;
@@ -52,7 +52,7 @@ class Intro : public Application
 
     // Where the scenes draw and what they read from outside: the window and the playing sounds, unless a
     // program that steps the show itself points them elsewhere.
-    sf::RenderTarget* m_target = &m_window;
+    gfx::Target* m_target = &m_window;
     LiveTimeline m_liveTimeline{m_jingle, m_music};
     Timeline* m_timeline = &m_liveTimeline;
 };

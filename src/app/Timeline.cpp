@@ -3,9 +3,9 @@
 
 namespace
 {
-sf::Time trackLength(const sound::Sound& track)
+gfx::Time trackLength(const sound::Sound& track)
 {
-    return track.getBuffer() != nullptr ? track.getBuffer()->getDuration() : sf::Time::Zero;
+    return track.getBuffer() != nullptr ? track.getBuffer()->getDuration() : gfx::Time::Zero;
 }
 } // namespace
 
@@ -18,22 +18,22 @@ bool LiveTimeline::playedOut(const sound::Sound& track, bool started) const
     return started && m_audioWorks && track.getStatus() == sound::Sound::Stopped;
 }
 
-sf::Time LiveTimeline::offset(const sound::Sound& track, bool started) const
+gfx::Time LiveTimeline::offset(const sound::Sound& track, bool started) const
 {
     // Offset before status: a track that ends between the two reads is seen as ended, never as offset 0. Only a
     // zero offset can mean "played out", so the status is asked only then, not at every read of the clock.
-    const sf::Time playing = track.getPlayingOffset();
-    if (playing != sf::Time::Zero)
+    const gfx::Time playing = track.getPlayingOffset();
+    if (playing != gfx::Time::Zero)
         return playing;
     return playedOut(track, started) ? trackLength(track) : playing;
 }
 
-sf::Time LiveTimeline::jingleOffset() const
+gfx::Time LiveTimeline::jingleOffset() const
 {
     return offset(m_jingle, m_jingleStarted);
 }
 
-sf::Time LiveTimeline::musicOffset() const
+gfx::Time LiveTimeline::musicOffset() const
 {
     return offset(m_music, m_musicStarted);
 }

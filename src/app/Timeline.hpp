@@ -4,7 +4,7 @@
 
 #include "sound/Sound.hpp"
 
-#include <SFML/System/Time.hpp>
+#include "gfx/System.hpp"
 
 #include <chrono>
 
@@ -13,8 +13,8 @@ class Timeline
   public:
     virtual ~Timeline() = default;
 
-    virtual sf::Time jingleOffset() const = 0;
-    virtual sf::Time musicOffset() const = 0;
+    virtual gfx::Time jingleOffset() const = 0;
+    virtual gfx::Time musicOffset() const = 0;
     // True once the soundtrack has played to its end.
     virtual bool musicFinished() const = 0;
 
@@ -36,8 +36,8 @@ class LiveTimeline : public Timeline
   public:
     LiveTimeline(sound::Sound& jingle, sound::Sound& music);
 
-    sf::Time jingleOffset() const override;
-    sf::Time musicOffset() const override;
+    gfx::Time jingleOffset() const override;
+    gfx::Time musicOffset() const override;
     bool musicFinished() const override;
     void startJingle() override;
     void handOver() override;
@@ -51,7 +51,7 @@ class LiveTimeline : public Timeline
 
   private:
     bool playedOut(const sound::Sound& track, bool started) const;
-    sf::Time offset(const sound::Sound& track, bool started) const;
+    gfx::Time offset(const sound::Sound& track, bool started) const;
 
     sound::Sound& m_jingle;
     sound::Sound& m_music;

@@ -55,15 +55,15 @@ void goOnWithoutSound(Intro& intro)
     intro.skipToInvitation();
 }
 
-sf::Time trackOffset(Intro& intro, int track)
+gfx::Time trackOffset(Intro& intro, int track)
 {
     if (track == 1)
         return intro.m_timeline->jingleOffset();
-    return track == 2 ? intro.m_timeline->musicOffset() : sf::Time::Zero;
+    return track == 2 ? intro.m_timeline->musicOffset() : gfx::Time::Zero;
 }
 
 // One look per frame at the track that should be moving; true once the device has stopped taking samples.
-bool deviceStopped(Intro& intro, StallWatch& watch, const sf::Clock& clock)
+bool deviceStopped(Intro& intro, StallWatch& watch, const gfx::Clock& clock)
 {
     const int track = playingTrack(intro);
     switch (watch.look(track, trackOffset(intro, track), clock.getElapsedTime()))
@@ -96,7 +96,7 @@ int runIntro(Intro& intro, bool fullscreen)
     bool firstFrame = true;
     StallWatch stallWatch;
     bool deviceStalled = false;
-    sf::Clock frameClock;
+    gfx::Clock frameClock;
     while (intro.isRunning())
     {
         intro.handleEvents();

@@ -1,12 +1,12 @@
 // The stalled-device watch of the frame loop.
 #include "intro/StallWatch.hpp"
 
-StallWatch::Verdict StallWatch::look(int track, sf::Time offset, sf::Time now)
+StallWatch::Verdict StallWatch::look(int track, gfx::Time offset, gfx::Time now)
 {
     if (track != m_track)
     {
         // A track that has just started reads 0 until its first mixing period; it gets its own grace.
-        const bool movedBefore = m_moved || (m_track != 0 && m_offset != sf::Time::Zero);
+        const bool movedBefore = m_moved || (m_track != 0 && m_offset != gfx::Time::Zero);
         m_track = track;
         m_offset = offset;
         m_since = now;

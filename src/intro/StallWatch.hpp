@@ -2,7 +2,7 @@
 // while frames go on.
 #pragma once
 
-#include <SFML/System/Time.hpp>
+#include "gfx/System.hpp"
 
 class StallWatch
 {
@@ -18,11 +18,11 @@ class StallWatch
     };
 
     // One look per frame: which track should be playing (0 for none) and its offset, at the frame's time.
-    Verdict look(int track, sf::Time offset, sf::Time now);
+    Verdict look(int track, gfx::Time offset, gfx::Time now);
 
   private:
     int m_track = 0;
-    sf::Time m_offset;
-    sf::Time m_since;
+    gfx::Time m_offset;
+    gfx::Time m_since;
     bool m_moved = false;
 };

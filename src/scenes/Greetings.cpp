@@ -5,9 +5,9 @@
 namespace
 {
 constexpr unsigned int headingSize = 40;
-const sf::Vector2f headingPosition(250.f, 100.f);
+const gfx::Vector2f headingPosition(250.f, 100.f);
 constexpr unsigned int blockSize = 20;
-const sf::Vector2f blockPosition(50.f, 200.f);
+const gfx::Vector2f blockPosition(50.f, 200.f);
 } // namespace
 
 void Intro::drawGreetings()
@@ -16,7 +16,7 @@ void Intro::drawGreetings()
     if (m_state < Invitation && m_timeline->musicFinished())
         m_state = Invitation;
 
-    sf::Text text = makeSceneText(m_font, headingSize);
+    gfx::Text text = makeSceneText(m_font, headingSize);
     drawString(*m_target, text, headingPosition.x, headingPosition.y, narrowString(texts::greetingsHeading));
 
     // One multi-line text: the font's own advance and line spacing lay the block out.

@@ -9,12 +9,12 @@
 namespace
 {
 constexpr unsigned int headingSize = 40;
-const sf::Vector2f headingPosition(210.f, 100.f);
+const gfx::Vector2f headingPosition(210.f, 100.f);
 constexpr unsigned int bodySize = 18;
-const sf::Vector2f bodyPosition(50.f, 200.f);
+const gfx::Vector2f bodyPosition(50.f, 200.f);
 // The credit sits at the foot of the view, in line with the body and clear of its last line.
 constexpr unsigned int creditSize = 16;
-const sf::Vector2f creditPosition(50.f, 560.f);
+const gfx::Vector2f creditPosition(50.f, 560.f);
 
 const std::wstring countdownSlot = L"%s";
 } // namespace
@@ -49,7 +49,7 @@ std::wstring finale::countdownPhrase(std::int64_t partyStart, std::int64_t now)
 
 void Intro::drawInvitation()
 {
-    sf::Text text = makeSceneText(m_font, headingSize);
+    gfx::Text text = makeSceneText(m_font, headingSize);
     drawString(*m_target, text, headingPosition.x, headingPosition.y, narrowString(texts::invitationHeading));
 
     // A fresh copy every frame keeps the slot in the template for the next one.
@@ -57,7 +57,7 @@ void Intro::drawInvitation()
     const std::int64_t now = finale::wholeSeconds(m_timeline->wallClock());
     finale::replaceFirst(body, countdownSlot, finale::countdownPhrase(m_partyStart, now));
     text.setCharacterSize(bodySize);
-    drawString(*m_target, text, bodyPosition.x, bodyPosition.y, sf::String(body));
+    drawString(*m_target, text, bodyPosition.x, bodyPosition.y, gfx::String(body));
 
     text.setCharacterSize(creditSize);
     drawString(*m_target, text, creditPosition.x, creditPosition.y, narrowString(texts::creditLine));

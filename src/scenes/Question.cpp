@@ -79,7 +79,7 @@ void Intro::drawQuestion()
         m_timeline->handOver();
     }
 
-    sf::Text text = makeSceneText(m_font, characterSize);
+    gfx::Text text = makeSceneText(m_font, characterSize);
 
     // The count is asked again before each letter, so a letter due during the loop still shows.
     if (m_state < Refusals)
@@ -87,9 +87,9 @@ void Intro::drawQuestion()
         for (int i = 0; i < opening::questionLetterCount(jingleTime(), m_question.size()); ++i)
         {
             if (jingleTime() >= fadeFrom)
-                text.setFillColor(sf::Color(255, 255, 255, opening::questionAlpha(jingleTime())));
+                text.setFillColor(gfx::Color(255, 255, 255, opening::questionAlpha(jingleTime())));
             else
-                text.setFillColor(sf::Color::White);
+                text.setFillColor(gfx::Color::White);
             drawString(*m_target, text, glyphX(questionX, i), questionY,
                        narrowGlyph(m_question[static_cast<std::size_t>(i)]));
         }
@@ -97,7 +97,7 @@ void Intro::drawQuestion()
 
     if (m_state >= Refusals || jingleTime() >= answerFrom)
     {
-        text.setFillColor(sf::Color::White);
+        text.setFillColor(gfx::Color::White);
         const bool rising = m_state >= Refusals || jingleTime() >= marks::handOver;
         const float y = rising ? opening::answerY(beatPosition()) : static_cast<float>(answerRestY);
         drawString(*m_target, text, answerX, y,

@@ -19,7 +19,7 @@ constexpr double swingHeight = 150.0;
 constexpr double radiansPerBeat = 100.0;
 constexpr double degreesPerTurn = 360.0; // the hue enters the phase as a fraction of a turn, in radians
 
-const sf::Vector2f barSize(static_cast<float>(stage::width), 10.f);
+const gfx::Vector2f barSize(static_cast<float>(stage::width), 10.f);
 } // namespace
 
 float finale::barY(int hue, float beat)
@@ -33,10 +33,10 @@ void Intro::drawRasterBars()
     // Increasing hue, so where bars overlap the later one covers the earlier.
     for (int hue = firstHue; hue < hueEnd; hue += hueStep)
     {
-        const sf::Color colour = hsvColor(hue, 1.f, 1.f);
-        sf::RectangleShape bar(barSize);
+        const gfx::Color colour = hsvColor(hue, 1.f, 1.f);
+        gfx::Rectangle bar(barSize);
         bar.setFillColor(colour);
         bar.setPosition(0.f, finale::barY(hue, beatPosition()));
-        m_target->draw(bar, sf::RenderStates::Default);
+        m_target->draw(bar, gfx::RenderStates::Default);
     }
 }

@@ -51,7 +51,7 @@ void Intro::drawRefusals()
         return;
     }
 
-    sf::Text text = makeSceneText(m_font, characterSize);
+    gfx::Text text = makeSceneText(m_font, characterSize);
     if (!opening::refusalVisible(beatPosition()))
         return;
 

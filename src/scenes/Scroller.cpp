@@ -77,7 +77,7 @@ void Intro::drawScroller()
         m_background = greetingsBackground;
     }
 
-    sf::Text text = makeSceneText(m_font, characterSize);
+    gfx::Text text = makeSceneText(m_font, characterSize);
 
     // One step per frame, before any glyph: the speed is tied to the frame limit, not to the music.
     const bool wild = beatPosition() >= wildMark;

@@ -62,7 +62,7 @@ std::int32_t opening::dateHue(std::int32_t index, float beatPosition)
 
 void Intro::drawTitle()
 {
-    sf::Text text = makeSceneText(m_font, characterSize);
+    gfx::Text text = makeSceneText(m_font, characterSize);
     if (m_state < Scroller && beatPosition() >= marks::scroller)
         m_state = Scroller;
 

@@ -6,13 +6,13 @@
 
 namespace
 {
-sf::Uint8 channel(float level)
+gfx::Uint8 channel(float level)
 {
-    return static_cast<sf::Uint8>(static_cast<int>(level * 255.f));
+    return static_cast<gfx::Uint8>(static_cast<int>(level * 255.f));
 }
 } // namespace
 
-sf::Color hsvColor(int hue, float saturation, float value)
+gfx::Color hsvColor(int hue, float saturation, float value)
 {
     int h = hue - 360 * (hue / 360);
     if (h < 0)
@@ -28,41 +28,41 @@ sf::Color hsvColor(int hue, float saturation, float value)
 
     switch (sector)
     {
-    case 0: return sf::Color(channel(v), channel(t), channel(p));
-    case 1: return sf::Color(channel(q), channel(v), channel(p));
-    case 2: return sf::Color(channel(p), channel(v), channel(t));
-    case 3: return sf::Color(channel(p), channel(q), channel(v));
-    case 4: return sf::Color(channel(t), channel(p), channel(v));
-    default: return sf::Color(channel(v), channel(p), channel(q));
+    case 0: return gfx::Color(channel(v), channel(t), channel(p));
+    case 1: return gfx::Color(channel(q), channel(v), channel(p));
+    case 2: return gfx::Color(channel(p), channel(v), channel(t));
+    case 3: return gfx::Color(channel(p), channel(q), channel(v));
+    case 4: return gfx::Color(channel(t), channel(p), channel(v));
+    default: return gfx::Color(channel(v), channel(p), channel(q));
     }
 }
 
-sf::Text makeSceneText(const sf::Font& font, unsigned int characterSize)
+gfx::Text makeSceneText(const gfx::Font& font, unsigned int characterSize)
 {
-    sf::Text text;
+    gfx::Text text;
     text.setCharacterSize(characterSize);
     text.setFont(font);
     return text;
 }
 
-sf::String narrowGlyph(char character)
+gfx::String narrowGlyph(char character)
 {
-    return sf::String(character, std::locale());
+    return gfx::String(character, std::locale());
 }
 
-sf::String wideGlyph(wchar_t character)
+gfx::String wideGlyph(wchar_t character)
 {
-    return sf::String(character);
+    return gfx::String(character);
 }
 
-sf::String narrowString(const std::string& string)
+gfx::String narrowString(const std::string& string)
 {
-    return sf::String(string, std::locale());
+    return gfx::String(string, std::locale());
 }
 
-void drawString(sf::RenderTarget& target, sf::Text& text, float x, float y, const sf::String& string)
+void drawString(gfx::Target& target, gfx::Text& text, float x, float y, const gfx::String& string)
 {
     text.setPosition(x, y);
     text.setString(string);
-    target.draw(text, sf::RenderStates::Default);
+    target.draw(text, gfx::RenderStates::Default);
 }

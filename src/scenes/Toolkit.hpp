@@ -1,29 +1,29 @@
 // Shared drawing pieces of the scenes: rainbow colours and glyph-by-glyph text.
 #pragma once
 
-#include <SFML/Graphics.hpp>
+#include "gfx/Gfx.hpp"
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
 // Whole-degree hue (any signed value) to an opaque colour; saturation and value are clamped to 0..1.
-sf::Color hsvColor(int hue, float saturation, float value);
+gfx::Color hsvColor(int hue, float saturation, float value);
 
 // A scene's one text object: default look, the given size, the intro's font.
-sf::Text makeSceneText(const sf::Font& font, unsigned int characterSize);
+gfx::Text makeSceneText(const gfx::Font& font, unsigned int characterSize);
 
 // One-character strings, as the text object takes them.
-sf::String narrowGlyph(char character);
-sf::String wideGlyph(wchar_t character);
+gfx::String narrowGlyph(char character);
+gfx::String wideGlyph(wchar_t character);
 // A whole narrow string at once, through the default locale.
-sf::String narrowString(const std::string& string);
+gfx::String narrowString(const std::string& string);
 
 // Glyphs of a run stand this far apart whatever the size: the font's advance plays no part.
 inline constexpr int glyphStep = 20;
 
 // The greetings' dark blue, which the invitation keeps.
-inline const sf::Color greetingsBackground(0, 8, 47, 255);
+inline const gfx::Color greetingsBackground(0, 8, 47, 255);
 
 // Where glyph `index` of a run starting at `start` stands: whole units first, then a coordinate.
 inline float glyphX(std::int32_t start, std::size_t index)
@@ -32,4 +32,4 @@ inline float glyphX(std::int32_t start, std::size_t index)
 }
 
 // Place and draw a text: one glyph of a run, or a whole string spaced by the font's own advance.
-void drawString(sf::RenderTarget& target, sf::Text& text, float x, float y, const sf::String& string);
+void drawString(gfx::Target& target, gfx::Text& text, float x, float y, const gfx::String& string);

@@ -238,7 +238,7 @@ bool SdlSoundBuffer::loadFromMemory(const void* data, std::size_t sizeInBytes)
         m_channelCount = track.channelCount;
     }
     // SFML's own arithmetic, so the length the timeline falls back on is the same on every platform.
-    m_duration = sf::seconds(static_cast<float>(m_samples.size()) / m_sampleRate / m_channelCount);
+    m_duration = gfx::seconds(static_cast<float>(m_samples.size()) / m_sampleRate / m_channelCount);
     return true;
 }
 
@@ -262,7 +262,7 @@ unsigned int SdlSoundBuffer::getChannelCount() const
     return m_channelCount;
 }
 
-sf::Time SdlSoundBuffer::getDuration() const
+gfx::Time SdlSoundBuffer::getDuration() const
 {
     return m_duration;
 }
@@ -355,18 +355,18 @@ SdlSound::Status SdlSound::getStatus() const
     return m_status;
 }
 
-sf::Time SdlSound::getPlayingOffset() const
+gfx::Time SdlSound::getPlayingOffset() const
 {
     DeviceLock lock;
     if (m_status == Stopped || m_buffer == nullptr)
-        return sf::Time::Zero;
-    return sf::seconds(static_cast<float>(static_cast<double>(m_frame) / m_buffer->m_sampleRate));
+        return gfx::Time::Zero;
+    return gfx::seconds(static_cast<float>(static_cast<double>(m_frame) / m_buffer->m_sampleRate));
 }
 
-void SdlSound::setPlayingOffset(sf::Time timeOffset)
+void SdlSound::setPlayingOffset(gfx::Time timeOffset)
 {
     DeviceLock lock;
-    if (device().id == 0 || m_buffer == nullptr || timeOffset < sf::Time::Zero)
+    if (device().id == 0 || m_buffer == nullptr || timeOffset < gfx::Time::Zero)
         return;
     const auto frame = static_cast<std::uint64_t>(static_cast<double>(timeOffset.asSeconds()) * m_buffer->m_sampleRate);
     if (m_status == Stopped)

@@ -2,7 +2,7 @@
 // cannot be built. Same operations and meaning as sf::SoundBuffer and sf::Sound, as far as the intro uses them.
 #pragma once
 
-#include <SFML/System/Time.hpp>
+#include "gfx/System.hpp"
 
 #include <cstddef>
 #include <cstdint>
@@ -32,7 +32,7 @@ class SdlSoundBuffer
     std::uint64_t getSampleCount() const;
     unsigned int getSampleRate() const;
     unsigned int getChannelCount() const;
-    sf::Time getDuration() const;
+    gfx::Time getDuration() const;
 
   private:
     friend class SdlSound;
@@ -43,7 +43,7 @@ class SdlSoundBuffer
     std::vector<std::int16_t> m_samples;
     unsigned int m_sampleRate = 0;
     unsigned int m_channelCount = 0;
-    sf::Time m_duration;
+    gfx::Time m_duration;
     mutable std::set<SdlSound*> m_sounds; // bound to this buffer; they stop when it changes or goes
 };
 
@@ -73,10 +73,10 @@ class SdlSound
     Status getStatus() const;
 
     // The frames the device has taken, so it moves in steps of one device buffer; 0 once stopped or played out.
-    sf::Time getPlayingOffset() const;
+    gfx::Time getPlayingOffset() const;
     // Moves a playing or paused sound; a stopped one starts there at its next play. Offsets past the end are
     // refused, as OpenAL does.
-    void setPlayingOffset(sf::Time timeOffset);
+    void setPlayingOffset(gfx::Time timeOffset);
 
   private:
     friend class SdlSoundBuffer;

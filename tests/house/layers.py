@@ -7,11 +7,12 @@ LAYERS = {
     "texts": set(),
     "media": set(),
     "platform": {"texts"},
-    "sound": set(),
-    "app": {"texts", "media", "platform", "sound"},
-    "scenes": {"texts", "media", "platform", "sound", "app"},
-    "intro": {"texts", "media", "platform", "sound", "app", "scenes"},
-    "capture": {"texts", "media", "platform", "sound", "app", "scenes"},
+    "gfx": set(),
+    "sound": {"gfx"},
+    "app": {"texts", "media", "platform", "gfx", "sound"},
+    "scenes": {"texts", "media", "platform", "gfx", "sound", "app"},
+    "intro": {"texts", "media", "platform", "gfx", "sound", "app", "scenes"},
+    "capture": {"texts", "media", "platform", "gfx", "sound", "app", "scenes"},
 }
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"', re.M)
