@@ -101,10 +101,10 @@ void stepHidden(void*)
 
 // A hidden page gets no animation frames but keeps its music: a timer goes on stepping the show, so on return
 // it is where the music is and every change of scene has happened in between.
-bool visibilityChanged(int, const EmscriptenVisibilityChangeEvent* event, void*)
+EM_BOOL visibilityChanged(int, const EmscriptenVisibilityChangeEvent* event, void*)
 {
     if (!show)
-        return false;
+        return EM_FALSE;
     if (event->hidden && show->hiddenTimer == 0)
         show->hiddenTimer = emscripten_set_interval(stepHidden, hiddenStepMilliseconds, nullptr);
     else if (!event->hidden && show->hiddenTimer != 0)
@@ -112,7 +112,7 @@ bool visibilityChanged(int, const EmscriptenVisibilityChangeEvent* event, void*)
         emscripten_clear_interval(show->hiddenTimer);
         show->hiddenTimer = 0;
     }
-    return false;
+    return EM_FALSE;
 }
 } // namespace
 
@@ -165,11 +165,14 @@ extern "C" EMSCRIPTEN_KEEPALIVE int vimbra_click(float x, float y)
         return 0;
     const Intro& intro = show->intro;
     const gfx::FloatRect viewport = intro.m_view.getViewport();
-    const gfx::Vector2f size = intro.m_window.getSize();
+    const gfx::Vector2f size(static_cast<float>(intro.m_window.getSize().x),
+                             static_cast<float>(intro.m_window.getSize().y));
     const float logicalX = (x - viewport.left * size.x) / (viewport.width * size.x) * intro.m_view.getSize().x;
     const float logicalY = (y - viewport.top * size.y) / (viewport.height * size.y) * intro.m_view.getSize().y;
     const std::wstring address(texts::eventUrl, texts::eventUrl + std::char_traits<char>::length(texts::eventUrl));
-    if (!finale::addressLineBox(intro.m_inviteText, address, intro.m_font).contains(logicalX, logicalY))
+    const gfx::FloatRect box = finale::addressLineBox(intro.m_inviteText, address, intro.m_font);
+    if (logicalX < box.left || logicalX >= box.left + box.width || logicalY < box.top ||
+        logicalY >= box.top + box.height)
         return 0;
     openPage(texts::eventUrl);
     return 1;
