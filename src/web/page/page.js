@@ -49,9 +49,21 @@ function missingFeature() {
     return 'This browser cannot run the show: it has no WebAssembly.';
   if (!(window.AudioContext || window.webkitAudioContext))
     return 'This browser cannot play the show: it has no Web Audio for the music.';
+  if (!window.WebGLRenderingContext)
+    return 'This browser cannot draw the show: it has no WebGL.';
+  return null;
+}
+
+// A first WebGL context can take a second to make on a software renderer: asked while the code downloads, so it is
+// ready by the click; a browser that has WebGL switched off says so here.
+function missingDrawing() {
   const probe = document.createElement('canvas');
-  if (!window.WebGLRenderingContext || !probe.getContext('webgl'))
+  const context = probe.getContext('webgl');
+  if (!context)
     return 'This browser cannot draw the show: WebGL is off or missing.';
+  const lose = context.getExtension('WEBGL_lose_context');
+  if (lose)
+    lose.loseContext();
   return null;
 }
 
@@ -102,7 +114,13 @@ async function load() {
     return;
   }
   try {
-    const response = await fetch('vimbra-invitation.wasm');
+    const download = fetch('vimbra-invitation.wasm');
+    const drawing = missingDrawing();
+    if (drawing) {
+      end('failed', drawing, false);
+      return;
+    }
+    const response = await download;
     if (!response.ok)
       throw new Error('the server answered ' + response.status);
     const total = Number(response.headers.get('Content-Length')) || 0;
