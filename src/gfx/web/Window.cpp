@@ -213,6 +213,16 @@ void Window::create(VideoMode mode, const String& title, std::uint32_t style, co
     if (m_fullscreen)
         fitToDisplay();
     m_events.clear();
+    // The show lays out for the mode it asked for; a canvas of another size says so at once.
+    if (m_size != Vector2u(mode.width, mode.height))
+    {
+        Event event;
+        std::memset(static_cast<void*>(&event), 0, sizeof(event));
+        event.type = Event::Resized;
+        event.size.width = m_size.x;
+        event.size.height = m_size.y;
+        push(event);
+    }
     initialize();
     setTitle(title);
     listen(true);
