@@ -1,7 +1,8 @@
 #!/bin/sh
 # Builds the web release from this clone: the dependencies (cached), the page and
 # dist/vimbra-invitation-<version>-web.zip, whose path it prints last. Extra arguments go to the emscripten
-# configure (e.g. -DVIMBRA_EVENT_URL=...); VIMBRA_WEB_BUILD names the build folder (build-web).
+# configure (e.g. -DVIMBRA_EVENT_URL=...); VIMBRA_WEB_BUILD names the build folder (build-web), VIMBRA_WEB_DIST
+# the zip's folder (dist).
 set -eu
 cd "$(dirname "$0")/.."
 build=${VIMBRA_WEB_BUILD:-build-web}
@@ -27,4 +28,4 @@ fi
 emcmake cmake -S . -B "$build" -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_FIND_ROOT_PATH="$prefix" \
   -DCMAKE_CROSSCOMPILING_EMULATOR="$(command -v node)" -DCMAKE_BUILD_TYPE=Release -DVIMBRA_TESTS=OFF "$@"
 cmake --build "$build" -j"${JOBS:-$(nproc)}" --target vimbra-web
-python3 scripts/web-zip.py "$build/web" --deps "$prefix" --build-dir "$build"
+python3 scripts/web-zip.py "$build/web" --deps "$prefix" --build-dir "$build" --output-dir "${VIMBRA_WEB_DIST:-dist}"
