@@ -8,6 +8,7 @@
 #   key_extra  text that changes the key too (the toolchain: its file, its packages' versions)
 #   jobs       parallel build jobs
 # and defines configure_cmake ARGS..., the toolchain's way of running the first cmake of a library.
+# shellcheck shell=sh disable=SC2154 # those settings are the sourcing script's
 
 say() { echo "$deps_name-deps: $*" >&2; }
 fail() { say "$*"; exit 1; }
@@ -86,7 +87,7 @@ deps_resolve() {
   if [ "$update" -eq 0 ] && [ -d "$apt_dir/lists" ]; then
     versions=$(resolve_versions || true)
   fi
-  if [ "$(echo "$versions" | grep -c .)" -ne "$(echo $sources | wc -w)" ]; then
+  if [ "$(echo "$versions" | grep -c .)" -ne "$(echo "$sources" | wc -w)" ]; then
     apt_update
     versions=$(resolve_versions || true)
   fi

@@ -6,6 +6,7 @@ set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 release=${1:-}
 if [ -z "$release" ]; then
+  # shellcheck disable=SC2012 # release names have no odd characters
   release=$(ls -t "$here"/../dist/*-web.zip 2>/dev/null | head -n1)
   [ -n "$release" ] || { echo "serve-web: no dist/*-web.zip: make one with 'make web', or name a zip or folder" >&2; exit 1; }
 fi

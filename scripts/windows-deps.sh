@@ -9,6 +9,7 @@ set -eu
 
 here=$(cd "$(dirname "$0")/.." && pwd)
 deps_lib=$here/scripts/deps-lib.sh
+# shellcheck source=scripts/deps-lib.sh
 . "$deps_lib"
 
 deps_name=windows
