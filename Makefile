@@ -45,7 +45,7 @@ web:
 
 # The newest web release on http://127.0.0.1:PORT/ until Ctrl-C; `make serve-web PORT=8000 ZIP=...` to choose.
 serve-web:
-	scripts/serve-web.sh $(ZIP) $(PORT)
+	scripts/serve-web.sh '$(ZIP)' $(PORT)
 
 clean:
 	rm -rf build build-release build-run build-sanitize build-tools build-windows build-web dist

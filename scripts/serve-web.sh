@@ -1,6 +1,6 @@
 #!/bin/sh
 # Serves the web release on http://127.0.0.1:PORT/ (this machine only) until Ctrl-C:
-#   scripts/serve-web.sh [ZIP-or-folder] [port]
+#   scripts/serve-web.sh [ZIP-or-folder] [port]     (an empty first argument: the default)
 # By default the newest dist/*-web.zip, unpacked into a temporary folder; port 0 or none picks a free one.
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)

@@ -168,9 +168,16 @@ class Serving(unittest.TestCase):
             write_release(os.path.join(dist, name), dict(PAGE, **{"index.html": name.encode()}))
             os.utime(os.path.join(dist, name), (now - age, now - age))
         write_release(os.path.join(dist, "vimbra-invitation-1.0-win64.zip"), {"index.html": b"not the web's"})
-        server = Server(script=os.path.join(scripts, "serve-web.sh"))
-        self.addCleanup(server.stop)
-        self.assertEqual(server.get("/")[2], b"vimbra-invitation-1.0-web.zip")
+        # Also as `make serve-web PORT=...` calls it: an empty first argument.
+        port = free_port()
+        for args in ((), ("", str(port))):
+            with self.subTest(args=args):
+                server = Server(*args, script=os.path.join(scripts, "serve-web.sh"))
+                self.addCleanup(server.stop)
+                self.assertEqual(server.get("/")[2], b"vimbra-invitation-1.0-web.zip")
+                if args:
+                    self.assertEqual(server.port, port)
+                server.stop()
 
 
 class Refusals(unittest.TestCase):
