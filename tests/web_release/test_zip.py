@@ -135,7 +135,7 @@ class ReleaseZip(unittest.TestCase):
         self.assertNotIn("@", readme.replace(EVENT_URL, ""), "a placeholder left in the readme")
         for expected in (EVENT_URL, "vimbra-invitation " + VERSION, "2021-08-14 15:00 CEST", "application/wasm",
                          "http://", "file://", "scripts/serve-web.sh dist/vimbra-invitation-" + VERSION + "-web.zip",
-                         "http://127.0.0.1:PORT/", "Fullscreen, Window or Exit?", "Escape", "licenses/emscripten/"):
+                         "http://127.0.0.1:PORT/", "\"Which?\"", "Fullscreen", "Escape", "licenses/emscripten/"):
             with self.subTest(expected=expected):
                 self.assertIn(expected, readme)
         self.assertEqual(readme.count(EVENT_URL), 2, "the address in the header and at the end")
