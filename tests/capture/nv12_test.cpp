@@ -10,6 +10,7 @@ extern "C"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <random>
@@ -99,10 +100,14 @@ TEST(CaptureCpuColours, EveryFlatColourRoundsToNearest)
     Misses y, u, v;
     for (int r = 0; r < 256; ++r)
     {
-        for (int i = 0; i < 65536; ++i)
-            for (int dy = 0; dy < 2; ++dy)
+        // Green down the rows, blue across: one row of blocks written, then copied to its pair.
+        for (int g = 0; g < 256; ++g)
+        {
+            for (int b = 0; b < 256; ++b)
                 for (int dx = 0; dx < 4; ++dx)
-                    picture.set(4 * (i % 256) + dx, 2 * (i / 256) + dy, r, i >> 8, i & 255);
+                    picture.set(4 * b + dx, 2 * g, r, g, b);
+            std::copy_n(picture.pixel(0, 2 * g), picture.width * 4, picture.pixel(0, 2 * g + 1));
+        }
         const capture::AvHandle<AVFrame> out = picture.convert();
         for (int i = 0; i < 65536; ++i)
         {
