@@ -359,7 +359,9 @@ TEST(WebGfxView, LetterboxedViewsProjectAsSfmlViews)
         view.setSize(v.width, v.height);
         view.setCenter(gfx::Vector2f(v.centerX, v.centerY));
         const float* want = sfView.getTransform().getMatrix();
-        const float* got = view.getTransform().getMatrix();
+        // Ours is returned by value: kept here, so the matrix outlives the statement.
+        const gfx::Transform transform = view.getTransform();
+        const float* got = transform.getMatrix();
         for (int i = 0; i < 16; ++i)
             EXPECT_EQ(got[i], want[i]) << v.width << "x" << v.height << " element " << i;
     }
