@@ -5,7 +5,7 @@ set -eu
 # The intro alone: ./run.sh builds nothing else.
 run_packages="build-essential cmake pkg-config libsfml-dev libopenal-dev libgtk-3-dev libgl1-mesa-dri fonts-dejavu-core"
 # The capture tool, built by the tests and packaged on its own.
-capture_packages="libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev"
+capture_packages="libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev libflac-dev"
 test_packages="$run_packages $capture_packages googletest libgtest-dev libfreetype-dev python3 xvfb xauth xdotool
   openbox imagemagick x11-utils faketime mingw-w64 wine wine64 acme libsidplayfp-dev libflac++-dev python3-fonttools
   fonts-go procps dpkg-dev file lintian desktop-file-utils appstream man-db weston ffmpeg nlohmann-json3-dev

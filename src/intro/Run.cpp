@@ -27,10 +27,19 @@ int failWithoutAudio(const char* cause = "no audio output device")
     return 1;
 }
 
-// Closing a device that takes no samples would wait for ever on its mixing thread, stuck writing to an
-// output that never drains: leave without closing it.
-[[noreturn]] void leaveStalledDevice(Intro& intro, int status)
+// A failure found with the window open: the window goes first, so the report (a message box on Windows) is not
+// hidden behind it or shown over a fullscreen picture.
+int closeAndFailWithoutAudio(Intro& intro, const char* cause = "no audio output device")
 {
+    intro.m_window.close();
+    return failWithoutAudio(cause);
+}
+
+// Closing a device that takes no samples would wait for ever on its mixing thread, stuck writing to an
+// output that never drains: leave without closing it. With a cause, the run failed and reports it.
+[[noreturn]] void leaveStalledDevice(Intro& intro, const char* cause = nullptr)
+{
+    const int status = cause ? closeAndFailWithoutAudio(intro, cause) : 0;
     intro.m_window.close();
     std::fflush(stderr);
     std::_Exit(status);
@@ -42,7 +51,7 @@ bool deviceStopped(Intro& intro, StallWatch& watch, const gfx::Clock& clock)
     switch (lookAtPlayingTrack(intro, watch, clock.getElapsedTime()))
     {
     case StallWatch::Fine: return false;
-    case StallWatch::NeverPlayed: leaveStalledDevice(intro, failWithoutAudio("the audio output device plays nothing"));
+    case StallWatch::NeverPlayed: leaveStalledDevice(intro, "the audio output device plays nothing");
     case StallWatch::Stopped: goOnWithoutSound(intro); return true;
     }
     return false;
@@ -78,7 +87,7 @@ int runIntro(Intro& intro, bool fullscreen)
         // The first frame started the jingle. A jingle that does not play leaves the clock standing: end
         // before the question's first letter rather than show a frozen intro.
         if (firstFrame && !intro.m_liveTimeline.audioWorks())
-            return failWithoutAudio();
+            return closeAndFailWithoutAudio(intro);
         if (firstFrame)
             library_log::release();
         firstFrame = false;
@@ -86,6 +95,6 @@ int runIntro(Intro& intro, bool fullscreen)
             deviceStalled = deviceStopped(intro, stallWatch, frameClock);
     }
     if (deviceStalled)
-        leaveStalledDevice(intro, 0);
+        leaveStalledDevice(intro);
     return 0;
 }
