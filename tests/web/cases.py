@@ -9,7 +9,7 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
 from recording import check_sequence  # noqa: E402
 from show import lit  # noqa: E402
-from webpage import EVENT_URL, NO_WEB_AUDIO, NO_WEBGL, Visit  # noqa: E402
+from webpage import NO_WEB_AUDIO, NO_WEBGL, TAP_DELAY, Visit  # noqa: E402
 
 BLACK = (0, 0, 0)
 # How much later than the frame that sees the hand-over's moment the second track may start: a track started now
@@ -20,8 +20,9 @@ HAND_OVER_SLACK = 0.1
 class Page:
     """A page folder and what it plays: the first track's samples handed over hand_off seconds in to the second's."""
 
-    def __init__(self, folder, first, second, hand_off):
+    def __init__(self, folder, first, second, hand_off, event_url):
         self.folder, self.first, self.second, self.hand_off = folder, first, second, hand_off
+        self.event_url = event_url
 
     def seconds(self):
         """How long the sound lasts from the first track's start."""
@@ -52,12 +53,13 @@ class PageCase:
     def check_event_page(self, visit, address_line):
         """F opens the event page in one new tab per press, and so does a click on the address line at
         address_line (x, y in the page's CSS pixels)."""
+        url = self.page.event_url
         visit.tab.key("f")
-        self.assertEqual(visit.wait_for_tabs(1), [EVENT_URL])
+        self.assertEqual(visit.wait_for_tabs(1), [url])
         visit.tab.key("f")
-        self.assertEqual(visit.wait_for_tabs(2), [EVENT_URL] * 2)
+        self.assertEqual(visit.wait_for_tabs(2), [url] * 2)
         visit.tab.click_at(*address_line)
-        self.assertEqual(visit.wait_for_tabs(3), [EVENT_URL] * 3)
+        self.assertEqual(visit.wait_for_tabs(3), [url] * 3)
         self.assertEqual(visit.tab.state(), "playing")
 
     def check_sound(self, visit):
@@ -65,17 +67,20 @@ class PageCase:
         audio = visit.audio()
         self.assertEqual([rate for _, rate in audio["contexts"]], [44100], "the page's AudioContexts: %r" % audio)
         self.assertEqual(audio["errors"], [], "the recorder did not load")
-        visit.tab.wait_for("window.__vimbraAudio.showTime() > %f" % (self.page.seconds() + 1.7),
-                           self.page.seconds() + 60)
+        # The hand-over comes in the first frame that sees its moment: by then, give or take the start of a sound.
+        hand_off = self.page.hand_off
+        visit.tab.wait_for("window.__vimbraAudio.showTime() > %f" % (hand_off + 0.5), hand_off + 60)
+        seen = visit.tab.evaluate("window.__vimbraAudio.frames.map(f => f[1]).find(t => t >= %f)" % hand_off)
+        self.assertIsNotNone(seen, "no animation frame saw the hand-over's moment")
+        # Then a second of silence after the second track, heard through the recorder's delay line.
+        visit.tab.wait_for("window.__vimbraAudio.showTime() > %f" % (
+            seen + HAND_OVER_SLACK + len(self.page.second) / 4 / 44100 + TAP_DELAY + 1.3), self.page.seconds() + 60)
         recording = visit.recording.fetch()
         self.assertEqual(recording.gaps, [], "the recorder lost blocks")
         self.assertEqual(recording.inexact, 0, "samples that are not the tracks' 16-bit values")
-        # The hand-over comes in the first frame that sees its moment: by then, give or take the start of a sound.
-        seen = visit.tab.evaluate("window.__vimbraAudio.frames.map(f => f[1]).find(t => t >= %f)" % self.page.hand_off)
-        self.assertIsNotNone(seen, "no animation frame saw the hand-over's moment")
         problem, found = check_sequence(recording.data(), self.page.first, self.page.second, self.page.hand_off,
                                         seen + HAND_OVER_SLACK)
-        print("sound: " + found)
+        print("sound: %s; the first frame to see %.2f s saw %.4f s" % (found, self.page.hand_off, seen))
         self.assertIsNone(problem, found)
 
 

@@ -7,10 +7,10 @@ import unittest
 from cases import FailureCases, Page, PageCase, PromptCases, ShowKeyCases
 from recording import tone
 from show import DARK_BLUE, lit
-from webpage import CanvasDesktop, Visit  # noqa: F401
+from webpage import CanvasDesktop
 
 FIXTURE = Page(os.path.join(os.path.dirname(os.path.abspath(__file__)), "fixtures"),
-               tone(66150, 331, 557), tone(44100, 211, 743), 1.0)
+               tone(132300, 331, 557), tone(44100, 211, 743), 1.0, "https://vimbra2021.example/")
 
 
 class Prompt(PromptCases, unittest.TestCase):

@@ -10,7 +10,6 @@ import time
 from browser import Browser, PageServer
 from recording import BLOCK, RATE, RECORDER, Recording
 
-EVENT_URL = os.environ.get("VIMBRA_EVENT_URL") or "https://vimbra2021.example/"
 # The tap's delay line in recorder.js: the recording runs this far behind the context's clock.
 TAP_DELAY = 0.5
 
