@@ -68,6 +68,8 @@ class Visit:
             self.tab = self.browser.open_tab()
             self.tab.screen_size(*size)
             self.browser.send("Target.setDiscoverTargets", {"discover": True})
+            # Tabs the page opens are the page targets not here now: one opened with noopener names no opener.
+            self.known = {t["targetId"] for t in self.browser.send("Target.getTargets")["targetInfos"]}
             for script in (RECORDER, STATE_LOG, *scripts):
                 self.tab.inject(script)
             self.tab.navigate(self.server.url)
@@ -140,7 +142,7 @@ class Visit:
         for event in ("Target.targetCreated", "Target.targetInfoChanged"):
             for params in self.browser.events(event):
                 info = params["targetInfo"]
-                if info["type"] == "page" and info.get("openerId") == self.tab.target:
+                if info["type"] == "page" and info["targetId"] not in self.known:
                     addresses[info["targetId"]] = info["url"]
         return addresses
 
