@@ -180,7 +180,6 @@ class Tab:
         self.browser, self.target, self.session = browser, target, session
         self.send("Page.enable")
         self.send("Runtime.enable")
-        self.exceptions = []
 
     def send(self, method, params=None, timeout=60.0):
         return self.browser.send(method, params, self.session, timeout)

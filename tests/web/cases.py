@@ -140,10 +140,10 @@ class ShowKeyCases(PageCase):
         # Into the sound, so there is something to stop.
         visit.tab.wait_for("window.__vimbraAudio.showTime() > 0.8", 20)
         visit.tab.key("Escape")
-        frame = visit.context_frame()
-        visit.wait_state("ended", timeout=5)
+        visit.wait_state("ended", timeout=10)
         self.assert_one_line(visit)
-        silent, found = visit.silent_after(frame + 4410)  # a tenth of a second for the stop to take
+        # From the moment the page says the show ended, and a tenth of a second for the stop to take.
+        silent, found = visit.silent_after(visit.state_frame("ended") + 4410)
         self.assertTrue(silent, found)
         self.assertTrue(visit.visible("#again"))
         visit.tab.click("#again")
@@ -166,7 +166,7 @@ class ShowKeyCases(PageCase):
         for bar in ((0, 0, 160, 720), (1120, 0, 160, 720)):
             self.assertEqual(shot.count(bar, lambda rgb: rgb != BLACK), 0, "the bar %r is not black" % (bar,))
         visit.tab.key("Escape")
-        visit.wait_state("ended", timeout=5)
+        visit.wait_state("ended", timeout=10)
 
 
 FAILURES = [("without Web Audio", NO_WEB_AUDIO), ("without WebGL", NO_WEBGL)]

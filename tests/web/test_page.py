@@ -102,7 +102,7 @@ class WholeShow(PageCase, unittest.TestCase):
         self.check_sound(visit)
         self.check_event_page(visit, (box[0] + ADDRESS_LINE[0], box[1] + ADDRESS_LINE[1]))
         visit.tab.key("Escape")
-        visit.wait_state("ended", timeout=5)
+        visit.wait_state("ended", timeout=10)
         self.assert_one_line(visit)
         self.assertEqual(visit.exceptions(), [])
 

@@ -13,14 +13,16 @@ from recording import BLOCK, RATE, RECORDER, Recording
 # The tap's delay line in recorder.js: the recording runs this far behind the context's clock.
 TAP_DELAY = 0.5
 
-# Every data-state the page passes through, and whether the progress bar was on screen in it.
+# Every data-state the page passes through: whether the progress bar was on screen in it, and the audio clock then.
 STATE_LOG = """
 window.__vimbraStates = [];
 document.addEventListener('DOMContentLoaded', () => {
     const note = () => {
         const progress = document.getElementById('progress');
+        const audio = window.__vimbraAudio;
         window.__vimbraStates.push([document.body.dataset.state,
-                                    !!progress && progress.getClientRects().length > 0]);
+                                    !!progress && progress.getClientRects().length > 0,
+                                    audio && audio.contexts.length ? audio.contexts[0].currentTime : null]);
     };
     note();
     new MutationObserver(note).observe(document.body, {attributes: true, attributeFilter: ['data-state']});
@@ -129,8 +131,10 @@ class Visit:
                                  " return {contexts: a.contexts.map(c => [c.state, c.sampleRate]),"
                                  " starts: a.starts, stops: a.stops, ready: !!a.ready, errors: a.errors}; })()")
 
-    def context_frame(self):
-        return self.tab.evaluate("Math.round(window.__vimbraAudio.contexts[0].currentTime * %d)" % RATE)
+    def state_frame(self, state):
+        """The audio context's frame when the page last entered state."""
+        entered = [t for s, _, t in self.tab.evaluate("window.__vimbraStates") if s == state]
+        return None if not entered or entered[-1] is None else round(entered[-1] * RATE)
 
     def show_time(self):
         """The show's time by its sound: seconds of the first track played so far."""
@@ -155,6 +159,8 @@ class Visit:
                 break
             time.sleep(0.1)
         time.sleep(settle)
+        # A tab opened in front would hide the page, which then gets no animation frames.
+        self.browser.send("Target.activateTarget", {"targetId": self.tab.target})
         return sorted(self.opened_tabs().values())
 
     def silent_after(self, frame, seconds=0.5):
