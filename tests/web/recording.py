@@ -36,15 +36,20 @@ class Recording:
         self.parts = []
         self.first = None  # the context frame the recorder's first block belongs to
         self.next_frame = None
-        self.gaps = []  # (expected, got) frame numbers where the recorder's blocks did not follow on
+        self.gaps = []  # (from, to) frames the recorder was not run for, taken as silence
         self.inexact = 0
 
     def fetch(self):
         for start, inexact, data in self.tab.evaluate("window.__vimbraAudio.take()"):
-            if self.next_frame is not None and start != self.next_frame:
-                self.gaps.append((self.next_frame, start))
             if self.first is None:
-                self.first = start
+                self.first = self.next_frame = start
+            if start < self.next_frame:
+                raise AssertionError("the recorder's blocks overlap at frame %d" % start)
+            if start > self.next_frame:
+                # Chromium leaves a node out of the rendering while all its input is silence, so the recorder
+                # misses those blocks: they were silence. Sound lost any other way shows in the comparison.
+                self.gaps.append((self.next_frame, start))
+                self.parts.append(bytes((start - self.next_frame) * FRAME))
             raw = base64.b64decode(data)
             self.parts.append(raw)
             self.next_frame = start + len(raw) // FRAME
