@@ -10,6 +10,7 @@ audio service), so it compares with the Linux figure of the intro's process, its
 """
 
 import os
+import re
 import statistics
 import sys
 import time
@@ -37,8 +38,23 @@ def code_size():
     return files, tracks
 
 
+def process_kind(pid):
+    """Chromium's name for a process's part (renderer, gpu-process, utility...), "browser" for the main one."""
+    try:
+        with open("/proc/%d/cmdline" % pid, "rb") as f:
+            # Processes forked from the zygote rewrite their command line as one string.
+            line = f.read().replace(b"\0", b" ").decode(errors="replace")
+    except OSError:
+        return "gone"
+    kind = re.search(r"--type=(\S+)", line)
+    if not kind:
+        return "browser"
+    sub = re.search(r"--utility-sub-type=(?:\w+\.mojom\.)?(\S+)", line)
+    return kind.group(1) + (" " + sub.group(1) if sub else "")
+
+
 def browser_cpu(root):
-    """CPU seconds (user + system) of a process and everything it started, from /proc."""
+    """CPU seconds (user + system) of a process and everything it started, from /proc, by Chromium's process kind."""
     stats = {}
     for pid in os.listdir("/proc"):
         if pid.isdigit():
@@ -55,7 +71,16 @@ def browser_cpu(root):
             if parent in family and pid not in family:
                 family.add(pid)
                 grew = True
-    return sum(stats[pid][1] for pid in family if pid in stats) / TICKS
+    by_kind = {}
+    for pid in family:
+        if pid in stats:
+            kind = process_kind(pid)
+            by_kind[kind] = by_kind.get(kind, 0.0) + stats[pid][1] / TICKS
+    return by_kind
+
+
+def cpu_since(before, after):
+    return {kind: after.get(kind, 0.0) - before.get(kind, 0.0) for kind in after}
 
 
 def scene_of(t):
@@ -76,7 +101,7 @@ def one_show():
         cpu_from = browser_cpu(visit.browser.proc.pid)
         frames_from = visit.tab.evaluate("window.__vimbraAudio.frames.length")
         visit.tab.wait_for("window.__vimbraAudio.showTime() > %f" % (SHOW + 3.0), SHOW + 60, interval=0.5)
-        cpu = browser_cpu(visit.browser.proc.pid) - cpu_from
+        cpu = cpu_since(cpu_from, browser_cpu(visit.browser.proc.pid))
         frames = visit.tab.evaluate("window.__vimbraAudio.frames")
         click = visit.tab.evaluate("window.__vimbraClick")
         visit.tab.key("Escape")
@@ -98,9 +123,24 @@ def one_show():
         "late": sum(1 for i in intervals if i > LATE_MS),
         "cost": statistics.median(costs),
         "cost_p99": sorted(costs)[int(0.99 * (len(costs) - 1))],
-        "cpu": 1000 * cpu / (len(frames) - frames_from),
+        "cpu": 1000 * sum(cpu.values()) / (len(frames) - frames_from),
+        "cpu_kinds": {kind: 1000 * t / (len(frames) - frames_from) for kind, t in cpu.items()},
         "scenes": {name: statistics.median(c) for name, c in by_scene.items()},
     }
+
+
+def idle_canvas(seconds=15.0):
+    """Browser CPU per frame for the tests' stand-in page once its sound is over: one WebGL canvas cleared and
+    three rectangles a frame, what any canvas costs this browser before the show draws anything."""
+    with Visit(os.path.join(HERE, "..", "tests", "web", "fixtures")) as visit:
+        visit.wait_state("prompt")
+        visit.tab.click("#window")
+        visit.tab.wait_for("window.__vimbraAudio.showTime() > 3", 30)
+        before, frames = browser_cpu(visit.browser.proc.pid), visit.tab.evaluate("window.__vimbraAudio.frames.length")
+        time.sleep(seconds)
+        cpu = cpu_since(before, browser_cpu(visit.browser.proc.pid))
+        frames = visit.tab.evaluate("window.__vimbraAudio.frames.length") - frames
+    return 1000 * sum(cpu.values()) / frames
 
 
 def main():
@@ -130,6 +170,12 @@ def main():
     print("|---|" + "---|" * len(runs))
     for label, form, key in rows:
         print("| %s | %s |" % (label, " | ".join(form % run[key] for run in runs)))
+    kinds = sorted({kind for run in runs for kind in run["cpu_kinds"]})
+    for kind in kinds:
+        print("| the same: %s | %s |" % (kind, " | ".join("%.2f ms" % run["cpu_kinds"].get(kind, 0.0) for run in runs)))
+    baseline = idle_canvas()
+    print("| a canvas cleared each frame (tests/web/fixtures), browser CPU per frame | %s |"
+          % " | ".join(["%.2f ms" % baseline] * len(runs)))
     scenes = [name for name in ("Question", "Refusals", "Title", "Scroller", "RasterBars", "Greetings", "Invitation")]
     print()
     print("| scene: the page's frame callback, median | " + " | ".join("run %d" % (i + 1) for i in range(len(runs)))
