@@ -76,11 +76,15 @@ class PageCase:
         visit.tab.wait_for("window.__vimbraAudio.showTime() > %f" % (
             seen + HAND_OVER_SLACK + len(self.page.second) / 4 / 44100 + TAP_DELAY + 1.3), self.page.seconds() + 60)
         recording = visit.recording.fetch()
+        audio = visit.audio()
+        # The recorder hears the sound through a delay line: it must have joined before the first sound came out.
+        self.assertLess(audio["readyAt"], audio["starts"][0]["when"] + TAP_DELAY, "the recorder joined late: %r" % audio)
         self.assertEqual(recording.inexact, 0, "samples that are not the tracks' 16-bit values")
         problem, found = check_sequence(recording.data(), self.page.first, self.page.second, self.page.hand_off,
                                         seen + HAND_OVER_SLACK)
-        print("sound: %s; the first frame to see %.2f s saw %.4f s; frames left out of the rendering as silent: %r"
-              % (found, self.page.hand_off, seen, recording.gaps))
+        print("sound: %s; the first frame to see %.2f s saw %.4f s; frames left out of the rendering as silent: %r;"
+              " samples a hair off a 16-bit step: %d" % (found, self.page.hand_off, seen, recording.gaps,
+                                                         recording.rounded))
         self.assertIsNone(problem, found)
 
 

@@ -7,7 +7,7 @@
     const record = (window.__vimbraAudio = {contexts: [], starts: [], stops: [], chunks: [], errors: []});
     // The worklet's module loads asynchronously: the tap holds the sound this long, so a recorder that joins late
     // still hears the first samples.
-    const DELAY = 0.5;
+    const DELAY = 1.0;
     const processor = `
 class VimbraTap extends AudioWorkletProcessor {
     constructor() {
@@ -20,20 +20,27 @@ class VimbraTap extends AudioWorkletProcessor {
         if (this.filled === 0) {
             this.start = currentFrame;
             this.inexact = 0;
+            this.rounded = 0;
         }
         for (let c = 0; c < 2; ++c) {
             const samples = channels.length ? channels[Math.min(c, channels.length - 1)] : null;
             for (let i = 0; i < 128; ++i) {
                 // Tracks of 16-bit samples reach Web Audio as s / 32768: anything else was resampled or mixed.
+                // A start between two sample times (the context's clock in seconds times its rate is rarely a
+                // whole number in floating point) shifts a sample by far less than a step: counted, not failed.
                 const v = samples ? samples[i] * 32768 : 0;
-                if (!Number.isInteger(v) || v < -32768 || v > 32767)
+                const s = Math.round(v);
+                if (Math.abs(v - s) > 1e-3 || s < -32768 || s > 32767)
                     ++this.inexact;
-                this.data[2 * (this.filled + i) + c] = v;
+                else if (v !== s)
+                    ++this.rounded;
+                this.data[2 * (this.filled + i) + c] = s;
             }
         }
         this.filled += 128;
         if (2 * this.filled === this.data.length) {
-            this.port.postMessage({start: this.start, inexact: this.inexact, data: this.data}, [this.data.buffer]);
+            this.port.postMessage({start: this.start, inexact: this.inexact, rounded: this.rounded, data: this.data},
+                                  [this.data.buffer]);
             this.data = new Int16Array(2 * 128 * 64);
             this.filled = 0;
         }
@@ -50,7 +57,7 @@ registerProcessor('vimbra-tap', VimbraTap);`;
         record.contexts.push(context);
         // Two channels whatever feeds it: left to count its inputs itself, a delay line drops to one channel (their
         // average) when an input ends.
-        const tap = new DelayNode(context, {maxDelayTime: 1, delayTime: DELAY, channelCount: 2,
+        const tap = new DelayNode(context, {maxDelayTime: 2 * DELAY, delayTime: DELAY, channelCount: 2,
                                             channelCountMode: 'explicit'});
         // Silent, but pulls the tap and the recorder through the graph: only what reaches the destination is rendered.
         const mute = new GainNode(context, {gain: 0});
@@ -65,6 +72,7 @@ registerProcessor('vimbra-tap', VimbraTap);`;
             connect.call(tap, recorder);
             connect.call(recorder, mute);
             record.ready = true;
+            record.readyAt = context.currentTime;
         }, (e) => record.errors.push(String(e)));
     }
 
@@ -138,7 +146,7 @@ registerProcessor('vimbra-tap', VimbraTap);`;
     };
 
     // The chunks recorded since the last call, for the test to fetch.
-    record.take = () => record.chunks.splice(0).map((c) => [c.start, c.inexact, base64(c.data)]);
+    record.take = () => record.chunks.splice(0).map((c) => [c.start, c.inexact, c.rounded, base64(c.data)]);
     // The show's own time: seconds of the first track played so far.
     record.showTime = () => record.starts.length ? record.contexts[0].currentTime - record.starts[0].when : null;
 })();

@@ -37,10 +37,11 @@ class Recording:
         self.first = None  # the context frame the recorder's first block belongs to
         self.next_frame = None
         self.gaps = []  # (from, to) frames the recorder was not run for, taken as silence
-        self.inexact = 0
+        self.inexact = 0  # samples off the tracks' 16-bit steps
+        self.rounded = 0  # samples within a thousandth of a step of one, off by float rounding
 
     def fetch(self):
-        for start, inexact, data in self.tab.evaluate("window.__vimbraAudio.take()"):
+        for start, inexact, rounded, data in self.tab.evaluate("window.__vimbraAudio.take()"):
             if self.first is None:
                 self.first = self.next_frame = start
             if start < self.next_frame:
@@ -54,6 +55,7 @@ class Recording:
             self.parts.append(raw)
             self.next_frame = start + len(raw) // FRAME
             self.inexact += inexact
+            self.rounded += rounded
         return self
 
     def first_frame(self):

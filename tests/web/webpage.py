@@ -2,7 +2,6 @@
 loads, answered with real clicks and keys; and the canvas as a screen for the end-to-end runs' show module."""
 
 import json
-import os
 import subprocess
 import sys
 import time
@@ -11,7 +10,7 @@ from browser import Browser, PageServer
 from recording import BLOCK, RATE, RECORDER, Recording
 
 # The tap's delay line in recorder.js: the recording runs this far behind the context's clock.
-TAP_DELAY = 0.5
+TAP_DELAY = 1.0
 
 # Every data-state the page passes through: whether the progress bar was on screen in it, and the audio clock then.
 STATE_LOG = """
@@ -129,7 +128,7 @@ class Visit:
         """The page's AudioContexts' states and rates, the tracks started, whether the recorder is listening."""
         return self.tab.evaluate("(() => { const a = window.__vimbraAudio; if (!a) return null;"
                                  " return {contexts: a.contexts.map(c => [c.state, c.sampleRate]),"
-                                 " starts: a.starts, stops: a.stops, ready: !!a.ready, errors: a.errors}; })()")
+                                 " starts: a.starts, stops: a.stops, ready: !!a.ready, readyAt: a.readyAt, errors: a.errors}; })()")
 
     def state_frame(self, state):
         """The audio context's frame when the page last entered state."""
