@@ -118,7 +118,25 @@ def check_sequence(data, first, second, hand_off, latest):
             return None, found
     if exact < earliest:
         return "the first track stops matching at %s" % where(exact), found
-    handed = exact
-    got = exact_prefix(data, start + handed, second)
-    return "no exact second track after %s of the first: it matches for %s from there" % (
-        where(exact), where(got)), found
+    return "no exact second track after %s of the first: %s" % (where(exact), after_first(data, start + exact, second)), \
+        found
+
+
+def after_first(data, at, second, reach=8192):
+    """What follows where the first track stops matching, as text: the second track from a later frame of its own
+    (its opening skipped), or from its start after some frames of something else (a gap), or neither."""
+    matching = exact_prefix(data, at, second)
+    if matching:
+        return "the second track starts there but stops matching at %s of it" % where(matching)
+    probe = FRAME * 1024
+    for skipped in range(1, reach):
+        if data[at:at + probe] == second[skipped * FRAME:skipped * FRAME + probe]:
+            return "the second track follows from its frame %d on, its opening skipped" % skipped
+    head = data.find(second[:probe], at, at + reach * FRAME + probe)
+    while head >= 0 and (head - at) % FRAME:
+        head = data.find(second[:probe], head + 1, at + reach * FRAME + probe)
+    if head >= 0:
+        gap = data[at:head]
+        return "the second track starts %d frames later, after %s" % (
+            (head - at) // FRAME, "silence" if not gap.strip(b"\0") else "other sound")
+    return "the second track is not found within %d frames" % reach
