@@ -12,11 +12,9 @@
 #include "capture/SoundMix.hpp"
 #include "capture/Stills.hpp"
 #include "capture/VideoWriter.hpp"
-#include "media/Assets.hpp"
 #include "platform/Report.hpp"
 #include "scenes/Marks.hpp"
 
-#include <SFML/Audio/InputSoundFile.hpp>
 #include <SFML/OpenGL.hpp>
 #include <X11/Xlib.h>
 
@@ -25,7 +23,6 @@ extern "C"
 #include <libavutil/frame.h>
 }
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -48,9 +45,11 @@ void onInterrupt(int)
     interrupted = 1;
 }
 
+// An empty message: the failure has been reported where it happened.
 int fail(const std::string& message)
 {
-    platform::reportFailure("%s", message.c_str());
+    if (!message.empty())
+        platform::reportFailure("%s", message.c_str());
     return 1;
 }
 
@@ -76,38 +75,6 @@ class DisplayHold
 
   private:
     Display* m_display = nullptr;
-};
-
-// Without a device the audio library complains once per call on stderr (and ALSA adds its own lines). A capture
-// plays nothing, so stderr is closed while the sounds are made and destroyed; our own failures are reported after.
-class QuietStderr
-{
-  public:
-    QuietStderr()
-    {
-        std::fflush(stderr);
-        m_saved = dup(STDERR_FILENO);
-        const int null = open("/dev/null", O_WRONLY);
-        if (null >= 0)
-        {
-            dup2(null, STDERR_FILENO);
-            close(null);
-        }
-    }
-    ~QuietStderr()
-    {
-        std::fflush(stderr);
-        if (m_saved >= 0)
-        {
-            dup2(m_saved, STDERR_FILENO);
-            close(m_saved);
-        }
-    }
-    QuietStderr(const QuietStderr&) = delete;
-    QuietStderr& operator=(const QuietStderr&) = delete;
-
-  private:
-    int m_saved = -1;
 };
 
 // The output's folder must take a new file, and the output must not be a folder; nothing is created here.
@@ -148,7 +115,7 @@ double secondsSince(std::chrono::steady_clock::time_point start)
 // Show frames until the invitation has been held, estimated from the soundtrack for the progress bar only.
 std::int64_t estimatedShowFrames(const capture::Track& soundtrack, std::int64_t holdFrames)
 {
-    const double music = static_cast<double>(soundtrack.frames()) / soundtrack.rate;
+    const double music = static_cast<double>(soundtrack.frames) / soundtrack.rate;
     return static_cast<std::int64_t>((static_cast<double>(marks::handOver) + music) * capture::showRate) + 2 +
            holdFrames;
 }
@@ -198,15 +165,15 @@ bool Run::createFiles(std::string& error)
 
 bool Run::setUp(std::string& error)
 {
-    {
-        QuietStderr quiet;
-        m_intro = std::make_unique<Intro>();
-    }
-    const media::Pack& assets = media::assets();
-    if (!m_sound.load(assets.jingle, assets.soundtrack, error))
+    // The intro's own loading steps, into its own buffers: this program's are silent, so no device opens.
+    m_intro = std::make_unique<Intro>();
+    m_intro->loadSoundtrack();
+    if (m_intro->m_state != Stopped)
+        m_intro->loadJingleAndFont();
+    if (m_intro->m_state == Stopped)
+        return false; // the loading step has said which track failed
+    if (!m_sound.load(m_intro->m_jingleBuffer, m_intro->m_musicBuffer, error))
         return false;
-    // As the intro's loading step: a font that fails leaves the show without text, not without a video.
-    m_intro->m_font.loadFromMemory(assets.font.data, assets.font.size);
     if (!m_texture.create(static_cast<unsigned>(m_options.width), static_cast<unsigned>(m_options.height)))
     {
         error = "cannot make a " + std::to_string(m_options.width) + "x" + std::to_string(m_options.height) +
@@ -219,7 +186,7 @@ bool Run::setUp(std::string& error)
         !m_colours.create(static_cast<unsigned>(m_options.width), static_cast<unsigned>(m_options.height), error))
         return false;
     const auto start = m_options.atGiven ? m_options.at : std::chrono::system_clock::now();
-    m_timeline = std::make_unique<capture::CaptureTimeline>(capture::sampleRate, m_sound.music().frames(), start);
+    m_timeline = std::make_unique<capture::CaptureTimeline>(capture::sampleRate, m_sound.music().frames, start);
 
     // The window's letterbox at the video's size; the scenes draw into the texture on the frame clock.
     sf::View view;
@@ -299,10 +266,11 @@ bool Run::frame(std::int64_t n, std::string& error)
     return true;
 }
 
-// The video and the stills move into place only when everything is written.
+// Nothing moves into place before everything is written, and the video first: stills are kept only beside a
+// finished video. (A still that cannot move after it is reported; the video is whole and stays.)
 bool Run::complete(std::string& error)
 {
-    return m_queue->finish(error) && m_stills.keep(error) && m_video.keep(error);
+    return m_queue->finish(error) && m_video.keep(error) && m_stills.keep(error);
 }
 
 void Run::summary(std::int64_t rendered, double seconds) const
@@ -373,18 +341,9 @@ int capture::runCapture(const Options& options)
     if (!display.available())
         return fail("needs an X display for OpenGL; where there is none, run it under xvfb-run -a");
 
-    // Capture plays nothing: OpenAL's silent output, unless the user has chosen one.
-    setenv("ALSOFT_DRIVERS", "null", 0);
     std::signal(SIGINT, onInterrupt);
     std::signal(SIGTERM, onInterrupt);
 
     // The run's files go with it: unfinished ones are removed as it ends, whichever way it ends.
-    auto run = std::make_unique<Run>(options);
-    const int status = run->go();
-    {
-        // The sounds go with the run, and without a device each one complains once more.
-        QuietStderr quiet;
-        run.reset();
-    }
-    return status;
+    return Run(options).go();
 }

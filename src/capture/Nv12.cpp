@@ -1,4 +1,5 @@
-// RGBA to NV12 in 16-bit fixed point, in loops the compiler vectorises; built once for AVX2 and once for any x86-64.
+// RGBA to NV12 in exact integer arithmetic, in loops the compiler vectorises; built once for AVX2 and once for any
+// x86-64.
 #include "capture/Nv12.hpp"
 
 extern "C"
@@ -6,33 +7,42 @@ extern "C"
 #include <libavutil/frame.h>
 }
 
-#include <cmath>
+#include <cstdint>
 
 namespace
 {
-constexpr int shift = 16;
+// BT.709 in the TV range with its coefficients as the exact decimals they are (Kr 0.2126, Kb 0.0722), so each value
+// is a fraction of integers, rounded to nearest as floor((numerator) / divisor) with the half folded in:
+//   Y = 16 + 219/255 (Kr R + Kg G + Kb B)          = floor((73 (2126 R + 7152 G + 722 B) + 14025000) / 850000)
+//   U = 128 + 224/255 (B - Y') / (2 (1 - Kb))      = floor((14 (9278 B - 2126 R - 7152 G) + 304016865) / 2365890)
+//   V = 128 + 224/255 (R - Y') / (2 (1 - Kr))      = floor((14 (7874 R - 7152 G - 722 B) + 258011295) / 2007870)
+// Chroma takes the sums of eight pixels ([1 2 1] across, two rows) in place of R, G and B: the 8 is in the divisor.
+// (U's and V's divisors are odd, so they never fall on a half; Y's ties round up.)
+constexpr std::int32_t yr = 73 * 2126, yg = 73 * 7152, yb = 73 * 722;
+constexpr std::int32_t yBias = 14025000, yDivisor = 850000;
+constexpr std::int32_t ur = -14 * 2126, ug = -14 * 7152, ub = 14 * 9278;
+constexpr std::int32_t uBias = 304016865, uDivisor = 2365890;
+constexpr std::int32_t vr = 14 * 7874, vg = -14 * 7152, vb = -14 * 722;
+constexpr std::int32_t vBias = 258011295, vDivisor = 2007870;
 
-constexpr std::int32_t fixed(double value)
+// The largest numerator each can reach, from 8-bit pixels and chroma sums of at most 8 x 255.
+constexpr std::int64_t yMost = (std::int64_t{yr} + yg + yb) * 255 + yBias;
+constexpr std::int64_t uMost = std::int64_t{ub} * 2040 + uBias;
+constexpr std::int64_t vMost = std::int64_t{vr} * 2040 + vBias;
+static_assert(-(std::int64_t{ur} + ug) * 2040 <= uBias && -(std::int64_t{vg} + vb) * 2040 <= vBias,
+              "chroma numerators stay at or above 0");
+
+// floor(n / divisor) for 0 <= n <= most: n times the reciprocal rounded up, shifted down, which the compiler
+// vectorises as the high halves of 32 x 32-bit products. Exact for every such n: n = q divisor + r gives
+// q + (r + n excess / 2^shift) / divisor, and with the rounding's excess that small the fraction stays under one.
+template <std::uint32_t divisor, std::uint64_t most, int shift> inline std::int32_t divide(std::int32_t n)
 {
-    return static_cast<std::int32_t>(value * (1 << shift) + (value < 0 ? -0.5 : 0.5));
+    constexpr std::uint64_t one = std::uint64_t{1} << shift;
+    constexpr std::uint64_t reciprocal = (one + divisor - 1) / divisor;
+    static_assert(reciprocal < (std::uint64_t{1} << 32), "a 32-bit multiplier");
+    static_assert(most * (reciprocal * divisor - one) < one, "exact for every numerator up to most");
+    return static_cast<std::int32_t>((static_cast<std::uint64_t>(static_cast<std::uint32_t>(n)) * reciprocal) >> shift);
 }
-
-// BT.709 in the TV range: luma 16 to 235, chroma 16 to 240 about 128.
-constexpr double kr = 0.2126;
-constexpr double kb = 0.0722;
-constexpr double kg = 1.0 - kr - kb;
-constexpr std::int32_t yr = fixed(kr * 219.0 / 255.0);
-constexpr std::int32_t yg = fixed(kg * 219.0 / 255.0);
-constexpr std::int32_t yb = fixed(kb * 219.0 / 255.0);
-constexpr std::int32_t ur = fixed(-kr / (2.0 * (1.0 - kb)) * 224.0 / 255.0);
-constexpr std::int32_t ug = fixed(-kg / (2.0 * (1.0 - kb)) * 224.0 / 255.0);
-constexpr std::int32_t ub = fixed(0.5 * 224.0 / 255.0);
-constexpr std::int32_t vr = fixed(0.5 * 224.0 / 255.0);
-constexpr std::int32_t vg = fixed(-kg / (2.0 * (1.0 - kr)) * 224.0 / 255.0);
-constexpr std::int32_t vb = fixed(-kb / (2.0 * (1.0 - kr)) * 224.0 / 255.0);
-constexpr std::int32_t lumaOffset = (16 << shift) + (1 << (shift - 1));
-// Chroma is formed from eight pixels' sum ([1 2 1] across, two rows): three more bits to round away.
-constexpr std::int32_t chromaOffset = (128 << (shift + 3)) + (1 << (shift + 2));
 
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
 #define VIMBRA_CLONES __attribute__((target_clones("avx2", "default")))
@@ -46,7 +56,7 @@ void lumaRow(const std::uint8_t* __restrict rgba, std::uint8_t* __restrict luma,
     for (int x = 0; x < width; ++x)
     {
         const std::int32_t r = rgba[4 * x], g = rgba[4 * x + 1], b = rgba[4 * x + 2];
-        luma[x] = static_cast<std::uint8_t>((yr * r + yg * g + yb * b + lumaOffset) >> shift);
+        luma[x] = static_cast<std::uint8_t>(divide<yDivisor, yMost, 48>(yr * r + yg * g + yb * b + yBias));
     }
 }
 
@@ -59,9 +69,10 @@ inline void chromaAt(const std::uint8_t* top, const std::uint8_t* bottom, std::u
     for (int c = 0; c < 3; ++c)
         sum[c] = top[4 * left + c] + 2 * top[4 * middle + c] + top[4 * right + c] + bottom[4 * left + c] +
                  2 * bottom[4 * middle + c] + bottom[4 * right + c];
-    chroma[2 * k] = static_cast<std::uint8_t>((ur * sum[0] + ug * sum[1] + ub * sum[2] + chromaOffset) >> (shift + 3));
+    chroma[2 * k] =
+        static_cast<std::uint8_t>(divide<uDivisor, uMost, 51>(ur * sum[0] + ug * sum[1] + ub * sum[2] + uBias));
     chroma[2 * k + 1] =
-        static_cast<std::uint8_t>((vr * sum[0] + vg * sum[1] + vb * sum[2] + chromaOffset) >> (shift + 3));
+        static_cast<std::uint8_t>(divide<vDivisor, vMost, 50>(vr * sum[0] + vg * sum[1] + vb * sum[2] + vBias));
 }
 
 VIMBRA_CLONES
@@ -79,9 +90,12 @@ void capture::rgbaToNv12(const std::uint8_t* rgba, int stride, int width, int he
 {
     // Row y of the picture, counted from the top.
     const auto row = [&](int y) { return rgba + static_cast<std::ptrdiff_t>(height - 1 - y) * stride; };
+    // Each pair of rows is read for its chroma while it is still in the cache from its luma.
     for (int y = 0; y < height; ++y)
+    {
         lumaRow(row(y), picture.data[0] + static_cast<std::ptrdiff_t>(y) * picture.linesize[0], width);
-    for (int y = 0; y + 1 < height; y += 2)
-        chromaRow(row(y), row(y + 1), picture.data[1] + static_cast<std::ptrdiff_t>(y / 2) * picture.linesize[1],
-                  width);
+        if (y % 2 == 1)
+            chromaRow(row(y - 1), row(y), picture.data[1] + static_cast<std::ptrdiff_t>(y / 2) * picture.linesize[1],
+                      width);
+    }
 }

@@ -111,22 +111,23 @@ bool expect(const std::string& s, std::size_t& pos, char c)
 }
 } // namespace
 
-bool capture::parseIsoTime(const std::string& s, std::chrono::system_clock::time_point& time)
+capture::IsoTime capture::parseIsoTime(const std::string& s, std::chrono::system_clock::time_point& time)
 {
+    constexpr IsoTime malformed = IsoTime::Malformed;
     std::size_t pos = 0;
     int year, month, day, hour, minute, second = 0;
     if (!digits(s, pos, 4, year) || !expect(s, pos, '-') || !digits(s, pos, 2, month) || !expect(s, pos, '-') ||
         !digits(s, pos, 2, day))
-        return false;
+        return malformed;
     if (!(expect(s, pos, 'T') || expect(s, pos, 't') || expect(s, pos, ' ')))
-        return false;
+        return malformed;
     if (!digits(s, pos, 2, hour) || !expect(s, pos, ':') || !digits(s, pos, 2, minute))
-        return false;
+        return malformed;
     std::int64_t micros = 0;
     if (expect(s, pos, ':'))
     {
         if (!digits(s, pos, 2, second))
-            return false;
+            return malformed;
         if (expect(s, pos, '.') || expect(s, pos, ','))
         {
             std::int64_t scale = 100000;
@@ -138,11 +139,11 @@ bool capture::parseIsoTime(const std::string& s, std::chrono::system_clock::time
                 ++pos;
             }
             if (pos == first)
-                return false;
+                return malformed;
         }
     }
     if (month < 1 || month > 12 || day < 1 || day > daysInMonth(year, month) || hour > 23 || minute > 59 || second > 59)
-        return false;
+        return malformed;
 
     // The zone is required: a capture must not depend on where it is made.
     int offsetMinutes = 0;
@@ -154,39 +155,42 @@ bool capture::parseIsoTime(const std::string& s, std::chrono::system_clock::time
         const int sign = s[pos++] == '-' ? -1 : 1;
         int zh, zm;
         if (!digits(s, pos, 2, zh))
-            return false;
+            return malformed;
         expect(s, pos, ':');
         if (!digits(s, pos, 2, zm) || zh > 23 || zm > 59)
-            return false;
+            return malformed;
         offsetMinutes = sign * (zh * 60 + zm);
     }
     else
-        return false;
+        return malformed;
     if (pos != s.size())
-        return false;
+        return malformed;
+    // Checked before any arithmetic: a year outside would overflow the clock's count.
+    if (year < firstYear || year > lastYear)
+        return IsoTime::OutOfRange;
 
     const std::int64_t seconds = daysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) * 86400 +
                                  hour * 3600 + minute * 60 + second - offsetMinutes * 60;
     time = std::chrono::system_clock::time_point(std::chrono::duration_cast<std::chrono::system_clock::duration>(
         std::chrono::microseconds(seconds * 1000000 + micros)));
-    return true;
+    return IsoTime::Parsed;
 }
 
 bool capture::parseOptions(int argc, char** argv, Options& options, bool& help, std::string& error)
 {
     help = false;
     bool haveOutput = false;
+    bool endOfOptions = false; // after "--" every argument is the output's name, however it begins
     for (int i = 1; i < argc; ++i)
     {
         const std::string arg = argv[i];
-        if (arg == "--help" || arg == "-h")
+        const bool option = !endOfOptions && arg.size() > 1 && arg[0] == '-';
+        if (option && (arg == "--help" || arg == "-h"))
         {
             help = true;
             return true;
         }
-        const bool takesValue =
-            arg == "--size" || arg == "--fps" || arg == "--at" || arg == "--hold" || arg == "--stills";
-        if (takesValue)
+        else if (option && (arg == "--size" || arg == "--fps" || arg == "--at" || arg == "--hold" || arg == "--stills"))
         {
             if (i + 1 >= argc)
             {
@@ -219,10 +223,17 @@ bool capture::parseOptions(int argc, char** argv, Options& options, bool& help, 
             }
             else if (arg == "--at")
             {
-                if (!parseIsoTime(value, options.at))
+                const IsoTime parsed = parseIsoTime(value, options.at);
+                if (parsed == IsoTime::Malformed)
                 {
                     error = "--at takes an ISO 8601 time with its zone, such as 2021-08-14T12:00:00+02:00 (got \"" +
                             value + "\")";
+                    return false;
+                }
+                if (parsed == IsoTime::OutOfRange)
+                {
+                    error = "--at takes a year from " + std::to_string(firstYear) + " to " + std::to_string(lastYear) +
+                            ", the years the clock holds (got \"" + value + "\")";
                     return false;
                 }
                 options.atGiven = true;
@@ -246,7 +257,12 @@ bool capture::parseOptions(int argc, char** argv, Options& options, bool& help, 
             }
             continue;
         }
-        if (arg.size() > 1 && arg[0] == '-')
+        else if (option && arg == "--")
+        {
+            endOfOptions = true;
+            continue;
+        }
+        else if (option)
         {
             error = "unknown option " + arg;
             return false;

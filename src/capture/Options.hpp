@@ -42,7 +42,20 @@ inline constexpr unsigned int channels = 2;
 // "--help" sets help and returns true.
 bool parseOptions(int argc, char** argv, Options& options, bool& help, std::string& error);
 
+// The years the clock holds, with a whole capture after any moment in them: its 64-bit count of nanoseconds runs
+// from 1677-09-21 to 2262-04-11.
+inline constexpr int firstYear = 1678;
+inline constexpr int lastYear = 2261;
+
+enum class IsoTime
+{
+    Parsed,
+    Malformed,
+    OutOfRange // a well-formed time in a year the clock does not hold
+};
+
 // ISO 8601 date and time with a zone: 2021-08-14T15:00:00+02:00, ...Z, seconds and their fraction optional.
-bool parseIsoTime(const std::string& text, std::chrono::system_clock::time_point& time);
+// `time` is written only when parsed.
+IsoTime parseIsoTime(const std::string& text, std::chrono::system_clock::time_point& time);
 
 } // namespace capture

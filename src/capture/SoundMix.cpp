@@ -3,33 +3,27 @@
 
 #include "capture/Options.hpp"
 
-#include <SFML/Audio/InputSoundFile.hpp>
-
 #include <algorithm>
 
 namespace
 {
-bool decodeTrack(const media::Blob& blob, capture::Track& track)
+capture::Track trackOf(const sound::SoundBuffer& buffer)
 {
-    sf::InputSoundFile file;
-    if (!file.openFromMemory(blob.data, blob.size))
-        return false;
-    track.channels = file.getChannelCount();
-    track.rate = file.getSampleRate();
-    track.samples.resize(static_cast<std::size_t>(file.getSampleCount()));
-    return file.read(track.samples.data(), track.samples.size()) == track.samples.size();
+    capture::Track track;
+    track.samples = buffer.getSamples();
+    track.channels = buffer.getChannelCount();
+    track.rate = buffer.getSampleRate();
+    track.frames = track.channels ? static_cast<std::int64_t>(buffer.getSampleCount() / track.channels) : 0;
+    return track;
 }
 } // namespace
 
-bool capture::SoundMix::load(const media::Blob& jingle, const media::Blob& soundtrack, std::string& error)
+bool capture::SoundMix::load(const sound::SoundBuffer& jingle, const sound::SoundBuffer& soundtrack, std::string& error)
 {
-    if (!decodeTrack(jingle, m_jingle) || !decodeTrack(soundtrack, m_music))
-    {
-        error = "cannot decode the embedded media";
-        return false;
-    }
+    m_jingle = trackOf(jingle);
+    m_music = trackOf(soundtrack);
     for (const Track* track : {&m_jingle, &m_music})
-        if (track->rate != sampleRate || track->channels != channels)
+        if (track->rate != sampleRate || track->channels != channels || track->frames == 0)
         {
             error = "the embedded tracks are not 44100 Hz stereo";
             return false;
@@ -38,19 +32,19 @@ bool capture::SoundMix::load(const media::Blob& jingle, const media::Blob& sound
 }
 
 void capture::SoundMix::mix(const CaptureTimeline& timeline, std::int64_t from, std::int64_t to,
-                            std::vector<sf::Int16>& out) const
+                            std::vector<std::int16_t>& out) const
 {
     const std::int64_t width = channels;
     out.assign(static_cast<std::size_t>((to - from) * width), 0);
     for (std::int64_t s = from; s < to; ++s)
     {
-        const sf::Int16* source = nullptr;
+        const std::int16_t* source = nullptr;
         const std::int64_t j = timeline.jingleSampleAt(s);
         const std::int64_t m = timeline.musicSampleAt(s);
-        if (j >= 0 && j < m_jingle.frames())
-            source = m_jingle.samples.data() + j * width;
+        if (j >= 0 && j < m_jingle.frames)
+            source = m_jingle.samples + j * width;
         else if (m >= 0)
-            source = m_music.samples.data() + m * width;
+            source = m_music.samples + m * width;
         if (source)
             std::copy(source, source + width, out.begin() + (s - from) * width);
     }

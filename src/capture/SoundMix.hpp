@@ -1,10 +1,8 @@
-// The capture's sound: both tracks decoded once, and each frame's samples taken from the one playing.
+// The capture's sound: each frame's samples taken from the intro's own decoded tracks, from the one playing.
 #pragma once
 
 #include "capture/CaptureTimeline.hpp"
-#include "media/Assets.hpp"
-
-#include <SFML/Config.hpp>
+#include "sound/Sound.hpp"
 
 #include <cstdint>
 #include <string>
@@ -13,24 +11,24 @@
 namespace capture
 {
 
-// A track's interleaved samples. Decoded here rather than taken from the intro's sound buffers: without an
-// audio device a buffer cannot even say its own rate, and a capture must not need one.
+// A track's interleaved samples, as a buffer holds them.
 struct Track
 {
-    std::vector<sf::Int16> samples;
+    const std::int16_t* samples = nullptr;
+    std::int64_t frames = 0;
     unsigned int channels = 0;
     unsigned int rate = 0;
-    std::int64_t frames() const { return channels ? static_cast<std::int64_t>(samples.size() / channels) : 0; }
 };
 
 class SoundMix
 {
   public:
-    // Decodes the jingle and the soundtrack; false, with the reason, if they are not what a capture writes.
-    bool load(const media::Blob& jingle, const media::Blob& soundtrack, std::string& error);
+    // Takes the two loaded buffers, which must outlive the mix; false, with the reason, if they are not what a
+    // capture writes.
+    bool load(const sound::SoundBuffer& jingle, const sound::SoundBuffer& soundtrack, std::string& error);
 
     // Output samples [from, to) as the timeline has started the sounds: interleaved, silence where none plays.
-    void mix(const CaptureTimeline& timeline, std::int64_t from, std::int64_t to, std::vector<sf::Int16>& out) const;
+    void mix(const CaptureTimeline& timeline, std::int64_t from, std::int64_t to, std::vector<std::int16_t>& out) const;
 
     const Track& music() const { return m_music; }
 

@@ -131,16 +131,18 @@ bool capture::VideoWriter::open(const std::string& path, const std::string& name
     m_height = height;
     m_channels = channels;
     const char* muxer = container == Container::Mp4 ? "mp4" : "matroska";
+    // Always the file protocol's name: FFmpeg would read "show-15:00.mkv" or "file:clip.mkv" as a protocol and
+    // its argument. The muxer reads the file back by this name to move the mp4 index to the front.
+    const std::string url = "file:" + path;
     AVFormatContext* format = nullptr;
-    // The muxer reads the file back by this name to move the mp4 index to the front.
-    if (avformat_alloc_output_context2(&format, nullptr, muxer, path.c_str()) < 0 || !format)
+    if (avformat_alloc_output_context2(&format, nullptr, muxer, url.c_str()) < 0 || !format)
     {
         error = "FFmpeg has no " + std::string(muxer) + " muxer";
         return false;
     }
     m_format.reset(format);
     AVIOContext* file = nullptr;
-    const int opened = avio_open(&file, path.c_str(), AVIO_FLAG_WRITE);
+    const int opened = avio_open(&file, url.c_str(), AVIO_FLAG_WRITE);
     if (opened < 0)
     {
         error = "cannot write " + name + ": " + averror(opened);

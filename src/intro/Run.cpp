@@ -3,6 +3,7 @@
 
 #include "app/Intro.hpp"
 #include "intro/LibraryLog.hpp"
+#include "intro/ShowWatch.hpp"
 #include "intro/StallWatch.hpp"
 #include "platform/Report.hpp"
 
@@ -26,50 +27,31 @@ int failWithoutAudio(const char* cause = "no audio output device")
     return 1;
 }
 
-// The track that should be moving now: 1 the jingle, 2 the soundtrack, 0 none.
-int playingTrack(Intro& intro)
+// A failure found with the window open: the window goes first, so the report (a message box on Windows) is not
+// hidden behind it or shown over a fullscreen picture.
+int closeAndFailWithoutAudio(Intro& intro, const char* cause = "no audio output device")
 {
-    if (intro.m_state == Question)
-        return 1;
-    if (intro.m_state >= Refusals && intro.m_state < Invitation && !intro.m_timeline->musicFinished())
-        return 2;
-    return 0;
+    intro.m_window.close();
+    return failWithoutAudio(cause);
 }
 
 // Closing a device that takes no samples would wait for ever on its mixing thread, stuck writing to an
-// output that never drains: leave without closing it.
-[[noreturn]] void leaveStalledDevice(Intro& intro, int status)
+// output that never drains: leave without closing it. With a cause, the run failed and reports it.
+[[noreturn]] void leaveStalledDevice(Intro& intro, const char* cause = nullptr)
 {
+    const int status = cause ? closeAndFailWithoutAudio(intro, cause) : 0;
     intro.m_window.close();
     std::fflush(stderr);
     std::_Exit(status);
 }
 
-// The device took sound and then stopped: the rest of the show cannot keep time with the music, but the
-// invitation needs none, so the viewer still gets it, silent, as after a track that played out.
-void goOnWithoutSound(Intro& intro)
-{
-    platform::logProblem("the audio output stopped playing; going on to the invitation without sound");
-    intro.m_jingle.stop();
-    intro.m_music.stop();
-    intro.skipToInvitation();
-}
-
-gfx::Time trackOffset(Intro& intro, int track)
-{
-    if (track == 1)
-        return intro.m_timeline->jingleOffset();
-    return track == 2 ? intro.m_timeline->musicOffset() : gfx::Time::Zero;
-}
-
 // One look per frame at the track that should be moving; true once the device has stopped taking samples.
 bool deviceStopped(Intro& intro, StallWatch& watch, const gfx::Clock& clock)
 {
-    const int track = playingTrack(intro);
-    switch (watch.look(track, trackOffset(intro, track), clock.getElapsedTime()))
+    switch (lookAtPlayingTrack(intro, watch, clock.getElapsedTime()))
     {
     case StallWatch::Fine: return false;
-    case StallWatch::NeverPlayed: leaveStalledDevice(intro, failWithoutAudio("the audio output device plays nothing"));
+    case StallWatch::NeverPlayed: leaveStalledDevice(intro, "the audio output device plays nothing");
     case StallWatch::Stopped: goOnWithoutSound(intro); return true;
     }
     return false;
@@ -105,7 +87,7 @@ int runIntro(Intro& intro, bool fullscreen)
         // The first frame started the jingle. A jingle that does not play leaves the clock standing: end
         // before the question's first letter rather than show a frozen intro.
         if (firstFrame && !intro.m_liveTimeline.audioWorks())
-            return failWithoutAudio();
+            return closeAndFailWithoutAudio(intro);
         if (firstFrame)
             library_log::release();
         firstFrame = false;
@@ -113,6 +95,6 @@ int runIntro(Intro& intro, bool fullscreen)
             deviceStalled = deviceStopped(intro, stallWatch, frameClock);
     }
     if (deviceStalled)
-        leaveStalledDevice(intro, 0);
+        leaveStalledDevice(intro);
     return 0;
 }

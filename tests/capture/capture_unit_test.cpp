@@ -127,35 +127,91 @@ TEST(CaptureOptions, IsoTimesWithTheirZones)
     const struct
     {
         const char* text;
-        bool valid;
+        IsoTime result;
         std::int64_t micros; // since 1970
     } cases[] = {
-        {"2021-08-14T15:00:00+02:00", true, 1628946000000000},
-        {"2021-08-14T13:00:00Z", true, 1628946000000000},
-        {"2021-08-14t13:00z", true, 1628946000000000},
-        {"2021-08-14T10:30:00-0230", true, 1628946000000000},
-        {"2021-08-14 13:00:00.25Z", true, 1628946000250000},
-        {"2021-08-14T13:00:00,000001Z", true, 1628946000000001},
-        {"2024-02-29T00:00:00Z", true, 1709164800000000},
-        {"1969-12-31T23:59:59Z", true, -1000000},
-        {"2021-08-14T13:00:00", false, 0},       // no zone
-        {"2021-02-29T00:00:00Z", false, 0},      // no such day
-        {"2021-08-14T24:00:00Z", false, 0},      // no such hour
-        {"2021-08-14T13:00:00.Z", false, 0},     // a point without digits
-        {"2021-08-14T13:00:00Z junk", false, 0}, // trailing text
-        {"21-08-14T13:00Z", false, 0},
+        {"2021-08-14T15:00:00+02:00", IsoTime::Parsed, 1628946000000000},
+        {"2021-08-14T13:00:00Z", IsoTime::Parsed, 1628946000000000},
+        {"2021-08-14t13:00z", IsoTime::Parsed, 1628946000000000},
+        {"2021-08-14T10:30:00-0230", IsoTime::Parsed, 1628946000000000},
+        {"2021-08-14 13:00:00.25Z", IsoTime::Parsed, 1628946000250000},
+        {"2021-08-14T13:00:00,000001Z", IsoTime::Parsed, 1628946000000001},
+        {"2024-02-29T00:00:00Z", IsoTime::Parsed, 1709164800000000},
+        {"1969-12-31T23:59:59Z", IsoTime::Parsed, -1000000},
+        // The clock's 64-bit nanoseconds end on 1677-09-21 and 2262-04-11: the years it holds whole, in any zone.
+        {"1678-01-01T00:00:00+23:59", IsoTime::Parsed, -9214646340000000},
+        {"2261-12-31T23:59:59.999999-23:59", IsoTime::Parsed, 9214732739999999},
+        {"1677-12-31T23:59:59Z", IsoTime::OutOfRange, 0},
+        {"2262-01-01T00:00:00Z", IsoTime::OutOfRange, 0},
+        {"2300-01-01T00:00:00Z", IsoTime::OutOfRange, 0},
+        {"9999-12-31T23:59:59Z", IsoTime::OutOfRange, 0},
+        {"0000-01-01T00:00:00Z", IsoTime::OutOfRange, 0},
+        {"2300-02-30T00:00:00Z", IsoTime::Malformed, 0},      // no such day, whatever the year
+        {"2021-08-14T13:00:00", IsoTime::Malformed, 0},       // no zone
+        {"2021-02-29T00:00:00Z", IsoTime::Malformed, 0},      // no such day
+        {"2021-08-14T24:00:00Z", IsoTime::Malformed, 0},      // no such hour
+        {"2021-08-14T13:00:00.Z", IsoTime::Malformed, 0},     // a point without digits
+        {"2021-08-14T13:00:00Z junk", IsoTime::Malformed, 0}, // trailing text
+        {"21-08-14T13:00Z", IsoTime::Malformed, 0},
     };
     for (const auto& c : cases)
     {
-        system_clock::time_point t;
-        const bool parsed = parseIsoTime(c.text, t);
-        if (!c.valid)
+        const system_clock::time_point untouched(std::chrono::seconds(7));
+        system_clock::time_point t = untouched;
+        EXPECT_EQ(parseIsoTime(c.text, t), c.result) << c.text;
+        if (c.result == IsoTime::Parsed)
         {
-            EXPECT_FALSE(parsed) << c.text;
-            continue;
+            EXPECT_EQ(unixMicros(t), c.micros) << c.text;
         }
-        ASSERT_TRUE(parsed) << c.text;
-        EXPECT_EQ(unixMicros(t), c.micros) << c.text;
+        else
+        {
+            EXPECT_EQ(t, untouched) << c.text;
+        }
+    }
+}
+
+TEST(CaptureOptions, AtOutsideTheClockIsRefusedInOneLine)
+{
+    Options o;
+    std::string error;
+    EXPECT_FALSE(parse({"--at", "2300-01-01T00:00:00Z", "a.mp4"}, o, error));
+    EXPECT_EQ(error, "--at takes a year from 1678 to 2261, the years the clock holds (got \"2300-01-01T00:00:00Z\")");
+    EXPECT_FALSE(o.atGiven);
+}
+
+TEST(CaptureTimeline, TheWallClockHoldsTheLongestCaptureFromTheLastMomentAccepted)
+{
+    system_clock::time_point start;
+    ASSERT_EQ(parseIsoTime("2261-12-31T23:59:59.999999-23:59", start), IsoTime::Parsed);
+    CaptureTimeline timeline(44100, 44100 * 60, start);
+    // A day's hold after an hour of show, far beyond the show's 37 seconds.
+    const std::int64_t frames = (86400 + 3600) * 60;
+    timeline.setFrame(frames);
+    EXPECT_EQ(unixMicros(timeline.wallClock()), 9214732739999999 + (86400 + 3600) * std::int64_t{1000000});
+}
+
+TEST(CaptureOptions, AfterTwoDashesEveryArgumentIsTheOutputsName)
+{
+    const struct
+    {
+        std::vector<std::string> args;
+        const char* output;
+    } cases[] = {
+        {{"--", "-clip.mkv"}, "-clip.mkv"},
+        {{"--hold", "1", "--", "--help.mp4"}, "--help.mp4"},
+        {{"--", "--"}, nullptr},  // "--" itself is a name then, and no .mp4 or .mkv
+        {{"-clip.mkv"}, nullptr}, // an option without them
+    };
+    for (const auto& c : cases)
+    {
+        Options o;
+        std::string error;
+        const bool parsed = parse(c.args, o, error);
+        EXPECT_EQ(parsed, c.output != nullptr) << c.args.back() << ": " << error;
+        if (parsed)
+        {
+            EXPECT_EQ(o.output, c.output);
+        }
     }
 }
 

@@ -1,6 +1,7 @@
 """vimbra-capture refuses a bad command line, an unwritable path or a missing display: one line, a non-zero status,
 no file left behind. A run that does not finish (refused, failed, interrupted) leaves an earlier video of the same
-name as it was and removes only what it made."""
+name as it was and removes only what it made. Any name a shell can give is written as that file, and the program
+neither links nor loads an audio library."""
 
 import os
 import re
@@ -12,6 +13,14 @@ import unittest
 
 EXE = os.environ.get("VIMBRA_CAPTURE_EXE", "")
 PROGRESS = re.compile(r"vimbra-capture: \d+/\d+ frames, ")  # the log's progress lines, every few seconds
+# Sound libraries, and the sound servers' and drivers' clients they would bring.
+AUDIO_LIBRARIES = ("libopenal", "libsfml-audio", "libSDL2", "libasound", "libpulse", "libjack", "libportaudio",
+                   "libsndio")
+MATROSKA = b"\x1a\x45\xdf\xa3"
+
+
+def audio_libraries(names):
+    return [n for n in names if os.path.basename(n).startswith(AUDIO_LIBRARIES)]
 
 # (arguments, what the one line says, status); paths are relative to a fresh empty folder.
 BAD = [
@@ -21,6 +30,8 @@ BAD = [
     (["--size", "1280x721", "show.mp4"], "--size takes even sides from 16 to 8192 pixels (got 1280x721)", 2),
     (["--size", "huge", "show.mp4"], '--size takes WIDTHxHEIGHT, such as 1920x1080 (got "huge")', 2),
     (["--at", "tomorrow", "show.mp4"], "--at takes an ISO 8601 time with its zone", 2),
+    (["--at", "2300-01-01T00:00:00Z", "show.mp4"],
+     '--at takes a year from 1678 to 2261, the years the clock holds (got "2300-01-01T00:00:00Z")', 2),
     (["--hold", "-1", "show.mp4"], '--hold takes seconds from 0 to 86400 (got "-1")', 2),
     (["--hold"], "--hold needs a value", 2),
     (["--loop", "show.mp4"], "unknown option --loop", 2),
@@ -149,6 +160,81 @@ class Invocations(unittest.TestCase):
             mask = os.umask(0)
             os.umask(mask)
             self.assertEqual(os.stat(out).st_mode & 0o777, 0o666 & ~mask)
+
+
+    def test_any_name_is_written_as_that_file(self):
+        # (the name as given, the arguments before it); FFmpeg would read a word before a colon as its protocol.
+        cases = [
+            (b"show-15:00.mkv", []),
+            (b"file:clip.mkv", []),
+            (b"pipe:1.mp4", []),  # .mp4: the muxer reads the file back by its name to put the index in front
+            (b"concat:a.mkv|b.mkv", []),
+            (b"a b\n'c\"$*.mkv", []),
+            (b"\xff\xfe not UTF-8.mp4", []),
+            (b"-dash.mkv", [b"--"]),
+            (b"sub:dir/x:y.mp4", []),
+        ]
+        for name, before in cases:
+            with self.subTest(name=name), tempfile.TemporaryDirectory() as folder:
+                home = os.fsencode(folder)
+                if b"/" in name:
+                    os.mkdir(os.path.join(home, os.path.dirname(name)))
+                run = subprocess.run([os.fsencode(EXE), b"--size", b"64x48", b"--fps", b"20", b"--hold", b"0"] +
+                                     before + [name], cwd=folder, capture_output=True, timeout=120)
+                self.assertEqual(run.returncode, 0, run.stderr)
+                where = os.path.join(home, os.path.dirname(name))
+                self.assertEqual(os.listdir(where), [os.path.basename(name)], "not written under its own name alone")
+                with open(os.path.join(home, name), "rb") as f:
+                    head = f.read(12)
+                self.assertEqual(head[:4] if name.endswith(b".mkv") else head[4:8],
+                                 MATROSKA if name.endswith(b".mkv") else b"ftyp")
+                self.assertGreater(os.path.getsize(os.path.join(home, name)), 100000)
+
+    def test_stills_are_kept_only_with_a_finished_video(self):
+        with tempfile.TemporaryDirectory() as folder:
+            out = os.path.join(folder, "show.mp4")
+            stills = os.path.join(folder, "stills")
+            proc = subprocess.Popen([EXE, "--size", "320x240", "--hold", "1", "--stills", stills, out],
+                                    stderr=subprocess.PIPE, text=True)
+            # Once the video is under way its name is taken by a folder, so the video cannot move into place at the
+            # end. Stopped meanwhile, so the run cannot finish first.
+            self.wait_for_partial_video(folder, proc)
+            proc.send_signal(signal.SIGSTOP)
+            try:
+                self.assertIsNone(proc.poll(), "the run ended before its video's name could be taken")
+                os.mkdir(out)
+            finally:
+                proc.send_signal(signal.SIGCONT)
+            _, err = proc.communicate(timeout=120)
+            self.assertEqual(proc.returncode, 1, err)
+            lines = [line for line in err.splitlines() if not PROGRESS.match(line)]
+            self.assertEqual(lines, ["vimbra-capture: cannot write %s: Is a directory" % out])
+            self.assertEqual(os.listdir(folder), ["show.mp4"], "stills kept without their video")
+            self.assertEqual(os.listdir(out), [])
+
+    def test_links_and_loads_no_audio_library(self):
+        needed = re.findall(r"\(NEEDED\)\s+Shared library: \[([^\]]+)\]",
+                            subprocess.run(["readelf", "-d", EXE], capture_output=True, text=True, check=True).stdout)
+        closure = re.findall(r"^\s*(\S+) =>", subprocess.run(["ldd", EXE], capture_output=True, text=True,
+                                                               check=True).stdout, re.M)
+        # The tracks' decoder is there, so the lists are the real ones.
+        self.assertIn("libFLAC.so.12", needed)
+        self.assertEqual(audio_libraries(needed), [])
+        self.assertEqual(audio_libraries(closure), [])
+
+        # Nor is one opened while it runs (a library can be loaded without being linked).
+        with tempfile.TemporaryDirectory() as folder:
+            proc = subprocess.Popen([EXE, "--size", "320x240", os.path.join(folder, "show.mp4")],
+                                    stderr=subprocess.PIPE, text=True)
+            try:
+                self.wait_for_partial_video(folder, proc)
+                with open("/proc/%d/maps" % proc.pid) as f:
+                    mapped = {line.split()[-1] for line in f if "/" in line}
+            finally:
+                proc.send_signal(signal.SIGINT)
+                proc.communicate(timeout=60)
+        self.assertTrue(any("libavcodec" in m for m in mapped), sorted(mapped))
+        self.assertEqual(audio_libraries(mapped), [])
 
 
 if __name__ == "__main__":

@@ -2,7 +2,8 @@
 cue table, sample-exact sound, the countdown of the --at moment, and the README's strip of stills.
 
 One whole show at 800x600 (the strip's capture, so the view is the pixels) serves most checks; a small .mp4 at
-30 frames per second, made with no audio device, serves the AAC, web-player and frame-sampling checks."""
+30 frames per second serves the AAC, web-player and frame-sampling checks. The sound is the tracks as our own
+decoder reads them, compared with FFmpeg's reading of the same files."""
 
 import json
 import os
@@ -228,8 +229,8 @@ def colour_kind(colour):
     return None
 
 
-def run_capture(args, env=None):
-    run = subprocess.run([EXE] + args, capture_output=True, text=True, timeout=900, env=env)
+def run_capture(args):
+    run = subprocess.run([EXE] + args, capture_output=True, text=True, timeout=900)
     if run.returncode != 0:
         raise AssertionError("capture failed: %s" % run.stderr)
     return run
@@ -277,11 +278,9 @@ def setUpModule():
                    capture_output=True, timeout=900)
     BIG = os.path.join(big, "show.mkv")
 
-    # No audio device at all: OpenAL's ALSA output on a machine without a sound card.
     SMALL = os.path.join(WORK, "small.mp4")
-    env = dict(os.environ, ALSOFT_DRIVERS="alsa")
     SMALL_STDERR = run_capture(["--size", "320x240", "--fps", "30", "--hold", str(SMALL_HOLD), "--at", SMALL_AT,
-                                SMALL], env=env).stderr
+                                SMALL]).stderr
 
 
 class WholeShow(unittest.TestCase):
@@ -472,14 +471,14 @@ class WholeShow(unittest.TestCase):
 
 
 class SmallMp4(unittest.TestCase):
-    """The 320x240 .mp4 at 30 frames per second with AAC sound, made with no audio device."""
+    """The 320x240 .mp4 at 30 frames per second with AAC sound."""
 
     @classmethod
     def setUpClass(cls):
         cls.info = probe(SMALL)
         cls.schedule = Schedule(MUSIC_SAMPLES, SMALL_HOLD)
 
-    def test_made_without_an_audio_device_and_says_only_its_own_lines(self):
+    def test_says_only_its_own_lines(self):
         lines = SMALL_STDERR.splitlines()
         self.assertTrue(lines)
         self.assertEqual([line for line in lines if not line.startswith("vimbra-capture: ")], [])

@@ -1,11 +1,32 @@
 // The real frame loop on a device that takes the jingle and then no more samples: the show must not stand
-// on a frozen clock. Each run leaves the process as the intro would, so each is a death test.
+// on a frozen clock, and a failure is shown only once the window has gone. Each run leaves the process as the
+// intro would, so each is a death test.
 #include "app/Intro.hpp"
 #include "intro/Run.hpp"
+#include "platform/Report.hpp"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
+
+namespace
+{
+// The window of the run under test, while there is one.
+const gfx::Window* runWindow = nullptr;
+} // namespace
+
+// Stands in for the platform's failure box (Windows' message box; nothing on Linux): says whether it would
+// have come up over the intro's window.
+namespace platform
+{
+void showFailure(const char*, const char*)
+{
+    if (runWindow)
+        std::fprintf(stderr, "box shown %s\n",
+                     runWindow->isOpen() ? "over the open window" : "after the window closed");
+}
+} // namespace platform
 
 namespace
 {
@@ -33,24 +54,39 @@ class StandingTimeline : public Timeline
     sf::Time m_standAt;
 };
 
-[[noreturn]] void runStanding(float standAt)
+// The live show, but the jingle is never started: the first frame finds no sound playing.
+class UnstartedTimeline : public StandingTimeline
+{
+  public:
+    using StandingTimeline::StandingTimeline;
+    void startJingle() override {}
+};
+
+template <class Standing> [[noreturn]] void runStanding(float standAt)
 {
     setenv("ALSOFT_DRIVERS", "null", 0);
     Intro intro;
-    StandingTimeline standing(intro, standAt);
+    runWindow = &intro.m_window;
+    Standing standing(intro, standAt);
     intro.m_timeline = &standing;
     std::exit(runIntro(intro, false) + 10); // a run that returns instead of leaving shows as 10 or 11
 }
 } // namespace
 
-TEST(StalledDeviceDeathTest, AJingleThatNeverMovesEndsTheRunWithOneLine)
+TEST(StalledDeviceDeathTest, AJingleThatNeverMovesEndsTheRunWithOneLineAfterTheWindow)
 {
-    EXPECT_EXIT(runStanding(0.f), ::testing::ExitedWithCode(1),
-                "vimbra-invitation: the audio output device plays nothing\n");
+    EXPECT_EXIT(runStanding<StandingTimeline>(0.f), ::testing::ExitedWithCode(1),
+                "vimbra-invitation: the audio output device plays nothing\nbox shown after the window closed\n");
+}
+
+TEST(StalledDeviceDeathTest, AJingleThatNeverStartsEndsTheRunWithOneLineAfterTheWindow)
+{
+    EXPECT_EXIT(runStanding<UnstartedTimeline>(0.f), ::testing::ExitedWithCode(11),
+                "vimbra-invitation: no audio output device\nbox shown after the window closed\n");
 }
 
 TEST(StalledDeviceDeathTest, AJingleThatStopsMovingGoesOnToTheInvitationAndLeavesWithZero)
 {
-    EXPECT_EXIT(runStanding(1.f), ::testing::ExitedWithCode(0),
+    EXPECT_EXIT(runStanding<StandingTimeline>(1.f), ::testing::ExitedWithCode(0),
                 "vimbra-invitation: the audio output stopped playing; going on to the invitation without sound\n");
 }

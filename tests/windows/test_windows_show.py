@@ -1,6 +1,8 @@
 """The Windows release as a visitor runs it: the executable unpacked from the zip, under Wine on a private X
 desktop, answered with the keyboard; its picture at the cue times and the sound SDL's disk driver recorded."""
 
+import fcntl
+import fcntl
 import os
 import subprocess
 import itertools
@@ -49,8 +51,8 @@ def tearDownModule():
 class Run:
     """One run of the released intro, its sound recorded by SDL's disk driver (SDL's own variables)."""
 
-    def __init__(self, audio="disk"):
-        self.recording = os.path.join(wine.desktop.tmp, "run%d.raw" % next(RUNS))
+    def __init__(self, audio="disk", recording=None):
+        self.recording = recording or os.path.join(wine.desktop.tmp, "run%d.raw" % next(RUNS))
         # SDL_DISKAUDIODELAY stays unset: SDL 2.26 reads it into the buffer that holds the file's name.
         env = dict(wine.env, SDL_AUDIODRIVER=audio, SDL_DISKAUDIOFILE="Z:" + self.recording.replace("/", "\\"))
         self.stderr_path = self.recording + ".stderr"
@@ -234,6 +236,29 @@ class Answers(unittest.TestCase):
         self.assertEqual(run.wait(30), 1, run.stderr())
         self.assertEqual(run.lines(), ["vimbra-invitation: no audio output device"])
         self.assertIsNone(wine.desktop.find_window(WINDOW_TITLE, 0.5))
+
+
+    def test_a_device_that_plays_nothing_closes_the_window_before_its_box(self):
+        # SDL's disk driver writes into a pipe held open here, made as small as Linux allows before the program
+        # opens it and never read: the device's first silence fills it long before the jingle starts, and the
+        # jingle's clock never moves.
+        fifo = os.path.join(wine.desktop.tmp, "stuck%d.fifo" % next(RUNS))
+        os.mkfifo(fifo)
+        pipe = os.open(fifo, os.O_RDONLY | os.O_NONBLOCK)
+        self.addCleanup(os.close, pipe)
+        fcntl.fcntl(pipe, getattr(fcntl, "F_SETPIPE_SZ", 1031), 4096)
+        run = Run(recording=fifo)
+        self.addCleanup(run.close)
+        run.answer(["Tab", "Return"])
+        self.assertIsNotNone(run.window(), "no intro window: %r" % run.stderr())
+        self.assertIsNotNone(wine.desktop.find_window("vimbra-invitation", 30), "no box: %r" % run.stderr())
+        # The box waits for the viewer; the window must be gone meanwhile, not hide the box or hold the screen.
+        gone = wait_until(lambda: not wine.desktop.xdotool("search", "--onlyvisible", "--name", "^%s$" % WINDOW_TITLE,
+                                                           check=False), 10, interval=0.1)
+        self.assertTrue(gone, "the intro's window stays open under its failure box")
+        press("vimbra-invitation", ["Return"], run)
+        self.assertEqual(run.wait(30), 1, run.stderr())
+        self.assertEqual(run.lines(), ["vimbra-invitation: the audio output device plays nothing"])
 
 
 if __name__ == "__main__":
