@@ -169,6 +169,7 @@ class ShowKeyCases(PageCase):
         self.assertGreater(shot.count(letter, lit), 10, "no first letter where the letterbox puts it")
         for bar in ((0, 0, 160, 720), (1120, 0, 160, 720)):
             self.assertEqual(shot.count(bar, lambda rgb: rgb != BLACK), 0, "the bar %r is not black" % (bar,))
+        # In fullscreen the browser takes Escape to leave fullscreen and the page gets no key: leaving must end it.
         visit.tab.key("Escape")
         visit.wait_state("ended", timeout=10)
 
