@@ -1,0 +1,117 @@
+"""The built web page in headless Chromium, as a visitor meets it: the prompt, the whole show at the cue table's
+moments with the checks the desktop runs make, the countdown, the event page, the keys, and the sound the page
+played, exact to the sample, also with the machine under load."""
+
+import os
+import time
+import unittest
+
+from cases import FailureCases, Page, PageCase, PromptCases, ShowKeyCases
+from recording import decoded
+from show import Screen, watch_show
+from webpage import CanvasDesktop, fake_clock
+
+import test_countdown as countdown  # the desktop's countdown reading: the same grid, the same digits
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+FOLDER = os.environ.get("VIMBRA_WEB_PAGE", "")
+ASSETS = os.environ.get("VIMBRA_ASSET_DIR") or os.path.join(HERE, "..", "..", "assets")
+EVENT_URL = os.environ.get("VIMBRA_EVENT_URL") or "https://vimbra2021.example/"
+PAGE = Page(FOLDER, None, None, 4.0, EVENT_URL)
+# The invitation's address line: the body's grid from (50, 200), 9 wide and 21 high a character, line 11, after
+# "   More information at ".
+ADDRESS_LINE = (50 + 9 * (23 + len(EVENT_URL) / 2), 200 + 21 * 11 + 10)
+
+
+def setUpModule():
+    if not FOLDER or not os.path.isfile(os.path.join(FOLDER, "index.html")):
+        raise RuntimeError("VIMBRA_WEB_PAGE names no built page (a folder with index.html): %r" % FOLDER)
+    PAGE.first = decoded(os.path.join(ASSETS, "jingle.flac"))
+    PAGE.second = decoded(os.path.join(ASSETS, "soundtrack.flac"))
+
+
+class Prompt(PromptCases, unittest.TestCase):
+    page = PAGE
+
+
+class Keys(ShowKeyCases, unittest.TestCase):
+    page = PAGE
+
+
+class Failures(FailureCases, unittest.TestCase):
+    page = PAGE
+
+
+class WholeShow(PageCase, unittest.TestCase):
+    page = PAGE
+
+    def check_countdown(self, tab, offset):
+        """The countdown's number read off the canvas for a few seconds: it falls one a second toward the opening,
+        and only its line changes."""
+        box = tab.box("#screen")
+        screen = CanvasDesktop(tab, box)
+        shots = {}
+        end = time.time() + 4
+        while time.time() < end:
+            before = time.time()
+            shot = screen.screenshot()
+            after = time.time()
+            # A frame a sixtieth late still shows the previous second's number.
+            if int(before - 0.05) == int(after):
+                shots.setdefault(int(after), shot)
+        self.assertGreaterEqual(len(shots), 3, "too few clean screenshots")
+        whole = (0, 0, 800, 600)
+        first = shots[min(shots)]
+        reference = {}
+        for column, character in enumerate(countdown.DATE_LINE):
+            if character.isdigit():
+                picture = countdown.cell(first, whole, 1, column)
+                self.assertEqual(reference.setdefault(character, picture), picture, "the grid is not exact")
+        self.assertEqual(sorted(reference), list("012458"))
+
+        def read(picture):
+            return next((digit for digit, known in reference.items() if known == picture), "?")
+
+        for second, shot in sorted(shots.items()):
+            expected = str(countdown.OPENING - (second + offset))
+            masked = "".join(digit if digit in reference else "?" for digit in expected)
+            shown = "".join(read(countdown.cell(shot, whole, 2, countdown.COUNT_COLUMN + i)) for i in range(6))
+            self.assertEqual(shown, masked + "?", "count %s expected at real second %d" % (expected, second))
+        pictures = [shots[s].region(whole) for s in sorted(shots)]
+        line = range(countdown.BODY_TOP + 2 * countdown.LINE, countdown.BODY_TOP + 3 * countdown.LINE)
+        for earlier, later in zip(pictures, pictures[1:]):
+            rows = {i // (800 * 3) for i, (p, q) in enumerate(zip(earlier, later)) if p != q}
+            self.assertTrue(rows, "the countdown stood still")
+            self.assertTrue(rows <= set(line), sorted(rows))
+
+    def test_the_whole_show_in_a_window_in_picture_and_exact_sound(self):
+        # A day before the opening, so the countdown counts (the desktop's test fakes its clock the same way).
+        offset = int(countdown.OPENING - 86400 - time.time())
+        visit = self.visit([fake_clock(offset)])
+        self.begin(visit, "window")
+        box = visit.tab.box("#screen")
+        self.assertEqual(box[2:], (800, 600))
+        # The show keeps time with its sound: the show's own clock is the first track's playing time.
+        screen = Screen(CanvasDesktop(visit.tab, box), None, visit.show_time)
+        screen.start = (0.0, 0.0)
+        failures, seen = watch_show(screen)
+        print("\n".join(seen))
+        self.assertEqual(visit.tab.state(), "playing")
+        self.assertEqual(failures, [])
+        self.check_countdown(visit.tab, offset)
+        self.check_sound(visit)
+        self.check_event_page(visit, (box[0] + ADDRESS_LINE[0], box[1] + ADDRESS_LINE[1]))
+        visit.tab.key("Escape")
+        visit.wait_state("ended", timeout=10)
+        self.assert_one_line(visit)
+        self.assertEqual(visit.exceptions(), [])
+
+    def test_the_sound_stays_exact_with_the_machine_busy(self):
+        visit = self.visit()
+        visit.load_machine(3)
+        self.begin(visit, "window")
+        self.check_sound(visit)
+
+
+if __name__ == "__main__":
+    unittest.main()
