@@ -9,6 +9,7 @@
 
 #include <emscripten.h>
 
+#include <algorithm>
 #include <utility>
 
 // clang-format off
@@ -24,7 +25,21 @@ EM_JS(double, vimbraAudioNow, (), {
 // Samples to a context buffer at the track's own rate: the context plays it at its rate, resampling if it must.
 EM_JS(int, vimbraAudioBufferCreate, (const short* samples, int frames, int channels, int rate), {
     const context = Module['audioContext'];
-    const audio = Module['vimbraAudio'] || (Module['vimbraAudio'] = {next: 1, buffers: new Map(), sources: new Map()});
+    const audio = Module['vimbraAudio'] || (Module['vimbraAudio'] = {
+        next: 1,
+        buffers: new Map(),
+        sources: new Map(),
+        // When sounds start and stop: a little ahead of the context's clock, since its thread renders ahead of it
+        // and a change it gets for a past moment lands on whatever block it is at; and one moment for all the
+        // changes of one frame, so the jingle's stop and the soundtrack's start meet on the same sample.
+        changeTime() {
+            if (this.pending === undefined) {
+                this.pending = Module['audioContext'].currentTime + 0.05;
+                queueMicrotask(() => { this.pending = undefined; });
+            }
+            return this.pending;
+        },
+    });
     let buffer;
     try {
         buffer = context.createBuffer(channels, frames, rate);
@@ -47,17 +62,17 @@ EM_JS(void, vimbraAudioBufferRelease, (int handle), {
     Module['vimbraAudio'].buffers.delete(handle);
 });
 
-// Starts at the context's current time, which the returned start stands on, so a stop and a start made in one
-// frame meet on the same sample.
+// Returns the context time of the track's first sample through startedAt.
 EM_JS(int, vimbraAudioStart, (int buffer, double offset, double* startedAt), {
     const context = Module['audioContext'];
     const audio = Module['vimbraAudio'];
     const source = context.createBufferSource();
     source.buffer = audio.buffers.get(buffer);
     source.connect(context.destination);
-    const now = context.currentTime;
-    source.start(now, offset);
-    HEAPF64[startedAt >> 3] = now - offset;
+    const when = audio.changeTime();
+    source.start(when, offset);
+    source.onended = () => source.disconnect();
+    HEAPF64[startedAt >> 3] = when - offset;
     const handle = audio.next++;
     audio.sources.set(handle, source);
     return handle;
@@ -70,11 +85,10 @@ EM_JS(void, vimbraAudioStop, (int handle), {
         return;
     audio.sources.delete(handle);
     try {
-        source.stop(Module['audioContext'].currentTime);
+        source.stop(audio.changeTime());
     } catch (error) {
         // Already ended: nothing left to stop.
     }
-    source.disconnect();
 });
 // clang-format on
 
@@ -240,7 +254,8 @@ gfx::Time WebSound::getPlayingOffset() const
     noticeEnd();
     switch (m_status)
     {
-    case Playing: return toTime(vimbraAudioNow() - m_startedAt);
+    // A track starts a moment after play(): until then it stands at its first sample.
+    case Playing: return toTime(std::max(vimbraAudioNow() - m_startedAt, 0.0));
     case Paused: return toTime(m_heldOffset);
     default: return gfx::Time::Zero;
     }

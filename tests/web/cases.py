@@ -169,7 +169,14 @@ class ShowKeyCases(PageCase):
         self.assertGreater(shot.count(letter, lit), 10, "no first letter where the letterbox puts it")
         for bar in ((0, 0, 160, 720), (1120, 0, 160, 720)):
             self.assertEqual(shot.count(bar, lambda rgb: rgb != BLACK), 0, "the bar %r is not black" % (bar,))
-        # In fullscreen the browser takes Escape to leave fullscreen and the page gets no key: leaving must end it.
+        # The browser takes the first Escape to leave fullscreen, and the show goes on in the window, drawn at the
+        # window's size again; the next Escape reaches the page and ends it.
+        visit.tab.key("Escape")
+        visit.tab.wait_for("!document.fullscreenElement", 10)
+        visit.tab.wait_for("document.getElementById('screen').width === 800", 10)
+        self.assertEqual(visit.tab.evaluate("document.getElementById('screen').height"), 600)
+        self.assertEqual(visit.tab.evaluate("document.body.dataset.state"), "playing")
+        self.assertEqual(visit.tab.box("#screen")[2:], (800, 600))
         visit.tab.key("Escape")
         visit.wait_state("ended", timeout=10)
 

@@ -3,8 +3,10 @@ moments with the checks the desktop runs make, the countdown, the event page, th
 played, exact to the sample, also with the machine under load."""
 
 import os
+import tempfile
 import time
 import unittest
+import zipfile
 
 from cases import FailureCases, Page, PageCase, PromptCases, ShowKeyCases
 from recording import decoded
@@ -15,17 +17,34 @@ import test_countdown as countdown  # the desktop's countdown reading: the same 
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 FOLDER = os.environ.get("VIMBRA_WEB_PAGE", "")
+# The release zip, when given, is what plays: unpacked as a publisher would, its one folder served.
+ZIP = os.environ.get("VIMBRA_WEB_ZIP", "")
 ASSETS = os.environ.get("VIMBRA_ASSET_DIR") or os.path.join(HERE, "..", "..", "assets")
 EVENT_URL = os.environ.get("VIMBRA_EVENT_URL") or "https://vimbra2021.example/"
 PAGE = Page(FOLDER, None, None, 4.0, EVENT_URL)
+UNPACKED = None
 # The invitation's address line: the body's grid from (50, 200), 9 wide and 21 high a character, line 11, after
 # "   More information at ".
 ADDRESS_LINE = (50 + 9 * (23 + len(EVENT_URL) / 2), 200 + 21 * 11 + 10)
 
 
+def unpacked(zip_path):
+    work = tempfile.TemporaryDirectory(prefix="vimbra-web-")
+    with zipfile.ZipFile(zip_path) as release:
+        release.extractall(work.name)
+    folders = os.listdir(work.name)
+    if len(folders) != 1:
+        raise RuntimeError("the web zip %s holds %r, not one folder" % (zip_path, folders))
+    return work, os.path.join(work.name, folders[0])
+
+
 def setUpModule():
-    if not FOLDER or not os.path.isfile(os.path.join(FOLDER, "index.html")):
-        raise RuntimeError("VIMBRA_WEB_PAGE names no built page (a folder with index.html): %r" % FOLDER)
+    global UNPACKED
+    if ZIP:
+        UNPACKED, PAGE.folder = unpacked(ZIP)
+    if not PAGE.folder or not os.path.isfile(os.path.join(PAGE.folder, "index.html")):
+        raise RuntimeError("VIMBRA_WEB_PAGE or VIMBRA_WEB_ZIP names no built page (with index.html): %r"
+                           % (ZIP or PAGE.folder))
     PAGE.first = decoded(os.path.join(ASSETS, "jingle.flac"))
     PAGE.second = decoded(os.path.join(ASSETS, "soundtrack.flac"))
 
