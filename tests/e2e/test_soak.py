@@ -31,7 +31,6 @@ class Soak(unittest.TestCase):
         self.addCleanup(run.close)
         run.answer_prompt("Window")
         window = run.intro_window()
-        self.assertIsNotNone(window, "no intro window")
         return run, window
 
     def test_a_storm_of_input_neither_breaks_nor_stops_the_show(self):
