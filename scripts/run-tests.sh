@@ -11,13 +11,18 @@ if [ -z "${DISPLAY:-}" ]; then
   exec xvfb-run -a -s "-screen 0 1280x720x24 -nolisten tcp -noreset" "$0" "$build" "$@"
 fi
 
-# Fast layers in parallel; the end-to-end runs alone, since they watch the clock of a real show.
+# No test is run a second time: a failure is a failure, and its log is above.
 status=0
-ctest --test-dir "$build" --output-on-failure -j2 -LE e2e "$@" || status=1
-if ! ctest --test-dir "$build" --output-on-failure -L e2e "$@"; then
-  # A show's timing can be upset by a burst of load on a small machine: a failed run gets one more try, and
-  # the first failure stays in the log above.
-  echo "run-tests.sh: end-to-end failures above; running the failed ones once more"
-  ctest --test-dir "$build" --output-on-failure --rerun-failed || status=1
+# The memory soak watches no clock, only an idle intro's resident size, and takes minutes: it runs beside the
+# fast layers, in a ctest of its own whose output is shown once it ends.
+soak_log="$build/soak.log"
+ctest --test-dir "$build" --output-on-failure -L soak "$@" >"$soak_log" 2>&1 &
+soak=$!
+ctest --test-dir "$build" --output-on-failure -j2 -LE "e2e|soak" "$@" || status=1
+if ! wait "$soak"; then
+  status=1
 fi
+cat "$soak_log"
+# The end-to-end runs alone, since they watch the clock of a real show.
+ctest --test-dir "$build" --output-on-failure -L e2e "$@" || status=1
 exit $status

@@ -4,9 +4,9 @@ import time
 import unittest
 
 from harness import Desktop, IntroRun
+from show import DARK_BLUE, INVITATION_HEADING_START
 
 OPENING = 1628946000  # 2021-08-14 13:00:00 UTC
-DARK_BLUE = (0, 8, 47)
 # The body's monospaced grid in the window: size 18 from (50, 200), 9 units a character (half the size), 21 a line.
 BODY_LEFT, BODY_TOP, ADVANCE, LINE = 50, 200, 9, 21
 DATE_LINE = "Opening event: 2021-08-14 at 15:00 CEST (UTC+2)"
@@ -27,6 +27,11 @@ def dark_blue_client(shot):
     if y + 600 > shot.height or shot.pixel(x + 799, y + 599) != DARK_BLUE:
         return None
     return (x, y, 800, 600)
+
+
+def offset(inner, box):
+    """A box of the 800 x 600 view where the view stands at box on the screen."""
+    return (box[0] + inner[0], box[1] + inner[1]) + tuple(inner[2:])
 
 
 def cell(shot, box, line, column):
@@ -53,7 +58,7 @@ class Countdown(unittest.TestCase):
             shot = self.desktop.screenshot()
             box = dark_blue_client(shot)
             # The heading's first letters stand left of where the greetings heading begins.
-            if box and shot.count((box[0] + 211, box[1] + 108, 38, 34), lambda p: p != DARK_BLUE) > 50:
+            if box and shot.count(offset(INVITATION_HEADING_START, box), lambda p: p != DARK_BLUE) > 50:
                 return box
             time.sleep(0.5)
         self.fail("the invitation screen did not appear")

@@ -7,8 +7,8 @@ import time
 import unittest
 
 from harness import Desktop, IntroRun, wave_output
+from show import DARK_BLUE, INVITATION_HEADING
 
-DARK_BLUE = (0, 8, 47)
 
 # Holds the pipe open and reads it for the given seconds, then never again: the writer blocks once the
 # pipe is full. The pipe is made as small as Linux allows, so a writer that is refused shows it at once.
@@ -62,7 +62,8 @@ class SilentDevice(unittest.TestCase):
             while True:
                 shot = desktop.screenshot()
                 corners = [shot.pixel(left + x, top + y) for x, y in ((5, 5), (795, 5), (5, 595), (795, 595))]
-                heading = shot.count((left + 210, top + 100, 380, 50), lambda rgb: min(rgb) > 200)
+                heading = shot.count((left + INVITATION_HEADING[0], top + INVITATION_HEADING[1]) + INVITATION_HEADING[2:],
+                                     lambda rgb: min(rgb) > 200)
                 if all(c == DARK_BLUE for c in corners) and heading >= 100:
                     break
                 self.assertLess(time.monotonic(), deadline,
