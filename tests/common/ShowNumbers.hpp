@@ -6,8 +6,8 @@
 
 struct ShowNumbers
 {
-    double tempo = 0;      // beats a minute of the soundtrack
-    double handOver = 0;   // seconds of jingle before the soundtrack starts
+    double tempo = 0;    // beats a minute of the soundtrack
+    double handOver = 0; // seconds of jingle before the soundtrack starts
     unsigned sampleRate = 0;
     std::uint64_t soundtrackFrames = 0;
     std::array<std::uint8_t, 3> darkBlue{};
