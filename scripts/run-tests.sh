@@ -14,9 +14,9 @@ fi
 # No test is run a second time: a failure is a failure, and its log is above.
 status=0
 # The memory soak watches no clock, only an idle intro's resident size, and takes minutes: it runs beside the
-# fast layers, in a ctest of its own whose output is shown once it ends.
+# fast layers, in a ctest of its own whose output (with the sizes it measured) is shown once it ends.
 soak_log="$build/soak.log"
-ctest --test-dir "$build" --output-on-failure -L soak "$@" >"$soak_log" 2>&1 &
+ctest --test-dir "$build" --verbose -L soak "$@" >"$soak_log" 2>&1 &
 soak=$!
 ctest --test-dir "$build" --output-on-failure -j2 -LE "e2e|soak" "$@" || status=1
 if ! wait "$soak"; then
