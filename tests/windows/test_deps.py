@@ -22,6 +22,16 @@ def setUpModule():
     prefix = made.stdout.strip().splitlines()[-1]
 
 
+def no_network_namespace():
+    """Why this user cannot make a private network namespace (a container may forbid it), or None if it can."""
+    probe = subprocess.run(["unshare", "-rn", "true"], capture_output=True, text=True)
+    return None if probe.returncode == 0 else "no network namespace for this user: " + probe.stderr.strip()
+
+
+NO_NETWORK_NAMESPACE = no_network_namespace()
+needs_network_namespace = unittest.skipIf(NO_NETWORK_NAMESPACE, NO_NETWORK_NAMESPACE)
+
+
 class Cache(unittest.TestCase):
     @needs_network_namespace
     def test_a_second_run_is_offline_and_builds_nothing(self):
@@ -46,16 +56,6 @@ class Cache(unittest.TestCase):
             self.assertNotIn('"OpenGL32"', f.read())
         with open(os.path.join(prefix, "lib/cmake/FLAC/flac-config.cmake")) as f:
             self.assertNotIn("Ogg", f.read())
-
-
-def no_network_namespace():
-    """Why this user cannot make a private network namespace (a container may forbid it), or None if it can."""
-    probe = subprocess.run(["unshare", "-rn", "true"], capture_output=True, text=True)
-    return None if probe.returncode == 0 else "no network namespace for this user: " + probe.stderr.strip()
-
-
-NO_NETWORK_NAMESPACE = no_network_namespace()
-needs_network_namespace = unittest.skipIf(NO_NETWORK_NAMESPACE, NO_NETWORK_NAMESPACE)
 
 
 def offline(*command, **kwargs):
