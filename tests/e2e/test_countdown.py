@@ -11,6 +11,8 @@ OPENING = 1628946000  # 2021-08-14 13:00:00 UTC
 BODY_LEFT, BODY_TOP, ADVANCE, LINE = 50, 200, 9, 21
 DATE_LINE = "Opening event: 2021-08-14 at 15:00 CEST (UTC+2)"
 COUNT_COLUMN = len("  (that's in ")
+# How far behind the wall clock the frame on the screen may be when it is read.
+STALE = 0.4
 
 
 def dark_blue_client(shot):
@@ -64,12 +66,16 @@ class Countdown(unittest.TestCase):
         self.fail("the invitation screen did not appear")
 
     def capture(self):
-        """A screenshot and the real second it belongs to, or None if the grab straddled a second."""
+        """A screenshot taken late in a real second and that second, or None if the grab ran into the next."""
+        # The screen shows the last frame drawn, which on a busy machine was seen to lag the wall clock by more
+        # than a sixtieth: a frame drawn up to STALE seconds before the screenshot still shows its second.
+        into = time.time() % 1.0
+        if into < STALE:
+            time.sleep(STALE - into)
         before = time.time()
         shot = self.desktop.screenshot()
         after = time.time()
-        # A frame a sixtieth late still shows the previous second's number.
-        if int(before - 0.05) != int(after):
+        if int(before) != int(after) or before % 1.0 < STALE:
             return None
         return int(after), shot
 

@@ -7,20 +7,19 @@ import unittest
 from harness import Desktop, IntroRun, wait_until
 from show import DARK_BLUE, INVITATION_HEADING_START, SHOW_LENGTH
 
-# What grows on the invitation screen, measured from /proc/PID/smaps every 15 s over ten minutes (tests/e2e/README
-# has the runs): all of it comes with the screen's first frames, none after. Mesa's software OpenGL compiles
-# the screen's shaders with LLVM (libLLVM's and the driver's code paged in, megabytes; several more with a
-# cold shader cache, which also keeps a zstd-compressed copy), and the heap takes the screen's texts and glyph
-# pages. From SETTLE seconds after the screen appears the anonymous memory (heap, allocator arenas, the
-# driver's buffers) changed by nothing in every run; the file-backed pages of libraries are not counted, as
-# the kernel pages them in and out as it pleases and a leak cannot hide there.
+# What grows, read from /proc/PID/smaps every 15 s for ten minutes from the window's first frame: everything comes
+# with the show's scenes and the invitation's first frames, and after those nothing, for nine minutes. With
+# Mesa's shader cache warm, the heap took 2.3 MB (the scenes' texts and glyph pages) and libLLVM's code 2.4 MB
+# as the invitation's shaders were compiled; with a cold cache (a fresh machine) LLVM's code and buffers took
+# 26 MB more in the first seconds and the heap 4.9 MB by the invitation, and again nothing after. Library code
+# is paged in and out by the kernel as it likes and a leak cannot hide in it, so only the anonymous memory
+# (heap, allocator arenas, the driver's buffers) is watched, from SETTLE seconds after the invitation appears.
 SETTLE = 20.0
-# Watched long enough that a leak of a megabyte in ten minutes (a hundred bytes per frame at 60 frames a second
-# would be 350 KiB a minute) shows well above the bound.
 WATCH = 180.0
 STEP = 15.0
-# Room for the allocator to take one step of its own (a heap extension of 128 KiB, the mmap threshold the
-# intro sets) while a leak of 100 KiB a minute over WATCH still fails.
+# Every run stayed within a page or two of its first sample. A leak first fills the heap's free holes, which
+# are resident already, and then grows the heap: 16 bytes kept on every frame (LD_PRELOAD around the buffer
+# swap) failed this bound by 964 KiB within the watch.
 BOUND_KIB = 200
 
 
