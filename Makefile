@@ -1,7 +1,7 @@
 # Conveniences around the two set-up commands (./run.sh, ./test.sh).
 JOBS ?= $(shell nproc)
 
-.PHONY: run test assets sanitize bench package windows clean
+.PHONY: run test assets sanitize bench package windows web serve-web clean
 
 run:
 	./run.sh
@@ -38,5 +38,14 @@ package:
 windows:
 	JOBS=$(JOBS) scripts/windows-build.sh
 
+# The web release, into dist/: vimbra-invitation-<version>-web.zip, built with emscripten on libraries built once
+# from Debian's sources (cached outside the clone, see scripts/web-deps.sh).
+web:
+	JOBS=$(JOBS) scripts/web-build.sh
+
+# The newest web release on http://127.0.0.1:PORT/ until Ctrl-C; `make serve-web PORT=8000 ZIP=...` to choose.
+serve-web:
+	scripts/serve-web.sh '$(ZIP)' $(PORT)
+
 clean:
-	rm -rf build build-release build-run build-sanitize build-tools build-windows dist
+	rm -rf build build-release build-run build-sanitize build-tools build-windows build-web dist

@@ -1,7 +1,7 @@
 # Installs the programs as desktop software: the executable, its desktop entry, the theme's icons, the
 # AppStream data, the manual page and the licences. One install component per Debian package:
 # invitation (the intro) and capture (the video tool), so the intro never pulls in FFmpeg.
-if(NOT UNIX OR APPLE)
+if(NOT UNIX OR APPLE OR EMSCRIPTEN)
   return()
 endif()
 

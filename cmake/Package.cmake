@@ -1,7 +1,7 @@
 # Debian packages with CPack: `cpack` in a build folder (or `make package` at the top) writes
 # vimbra-invitation_<version>_<arch>.deb and, when the video tool is built, vimbra-capture_... into
 # dist/. Each package holds only its own install component; dependencies come from dpkg-shlibdeps.
-if(NOT UNIX OR APPLE)
+if(NOT UNIX OR APPLE OR EMSCRIPTEN)
   return()
 endif()
 

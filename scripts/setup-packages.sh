@@ -1,5 +1,5 @@
 #!/bin/sh
-# Installs the Debian packages a task needs, only those that are missing: run | test | sanitize | package | windows
+# Installs the Debian packages a task needs, only those that are missing: run | test | sanitize | package | windows | web
 set -eu
 
 # The intro alone: ./run.sh builds nothing else.
@@ -9,18 +9,21 @@ capture_packages="libavformat-dev libavcodec-dev libswscale-dev libswresample-de
 test_packages="$run_packages $capture_packages googletest libgtest-dev libfreetype-dev python3 xvfb xauth xdotool
   openbox imagemagick x11-utils faketime mingw-w64 wine wine64 acme libsidplayfp-dev libflac++-dev python3-fonttools
   fonts-go procps gdb dpkg-dev file lintian desktop-file-utils appstream man-db weston ffmpeg nlohmann-json3-dev
-  libsdl2-dev libflac-dev libyuv-dev"
+  libsdl2-dev libflac-dev libyuv-dev emscripten nodejs chromium python3-websocket"
 # Making the .deb files: dpkg-shlibdeps (dpkg-dev) and file, which CPack uses to find the binaries.
 package_packages="$run_packages $capture_packages dpkg-dev file"
 # The Windows release: MinGW-w64, and dpkg-dev for apt-get source to unpack Debian's sources.
 windows_packages="cmake make mingw-w64 dpkg-dev python3"
+# The web release: emscripten (which brings Node), and dpkg-dev for apt-get source.
+web_packages="cmake make emscripten nodejs dpkg-dev python3"
 
 case "${1:-}" in
   run) wanted=$run_packages ;;
   test|sanitize) wanted=$test_packages ;;
   package) wanted=$package_packages ;;
   windows) wanted=$windows_packages ;;
-  *) echo "usage: $0 run|test|sanitize|package|windows" >&2; exit 2 ;;
+  web) wanted=$web_packages ;;
+  *) echo "usage: $0 run|test|sanitize|package|windows|web" >&2; exit 2 ;;
 esac
 
 missing=""

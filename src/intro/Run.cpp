@@ -3,6 +3,7 @@
 
 #include "app/Intro.hpp"
 #include "intro/LibraryLog.hpp"
+#include "intro/ShowWatch.hpp"
 #include "intro/StallWatch.hpp"
 #include "platform/Report.hpp"
 
@@ -26,16 +27,6 @@ int failWithoutAudio(const char* cause = "no audio output device")
     return 1;
 }
 
-// The track that should be moving now: 1 the jingle, 2 the soundtrack, 0 none.
-int playingTrack(Intro& intro)
-{
-    if (intro.m_state == Question)
-        return 1;
-    if (intro.m_state >= Refusals && intro.m_state < Invitation && !intro.m_timeline->musicFinished())
-        return 2;
-    return 0;
-}
-
 // Closing a device that takes no samples would wait for ever on its mixing thread, stuck writing to an
 // output that never drains: leave without closing it.
 [[noreturn]] void leaveStalledDevice(Intro& intro, int status)
@@ -45,28 +36,10 @@ int playingTrack(Intro& intro)
     std::_Exit(status);
 }
 
-// The device took sound and then stopped: the rest of the show cannot keep time with the music, but the
-// invitation needs none, so the viewer still gets it, silent, as after a track that played out.
-void goOnWithoutSound(Intro& intro)
-{
-    platform::logProblem("the audio output stopped playing; going on to the invitation without sound");
-    intro.m_jingle.stop();
-    intro.m_music.stop();
-    intro.skipToInvitation();
-}
-
-gfx::Time trackOffset(Intro& intro, int track)
-{
-    if (track == 1)
-        return intro.m_timeline->jingleOffset();
-    return track == 2 ? intro.m_timeline->musicOffset() : gfx::Time::Zero;
-}
-
 // One look per frame at the track that should be moving; true once the device has stopped taking samples.
 bool deviceStopped(Intro& intro, StallWatch& watch, const gfx::Clock& clock)
 {
-    const int track = playingTrack(intro);
-    switch (watch.look(track, trackOffset(intro, track), clock.getElapsedTime()))
+    switch (lookAtPlayingTrack(intro, watch, clock.getElapsedTime()))
     {
     case StallWatch::Fine: return false;
     case StallWatch::NeverPlayed: leaveStalledDevice(intro, failWithoutAudio("the audio output device plays nothing"));

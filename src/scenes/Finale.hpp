@@ -1,6 +1,8 @@
 // The arithmetic of the last four scenes, as pure functions of the clock values the routines read.
 #pragma once
 
+#include "gfx/Gfx.hpp"
+
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -28,5 +30,8 @@ std::int64_t wholeSeconds(std::chrono::system_clock::time_point now);
 std::wstring countdownPhrase(std::int64_t partyStart, std::int64_t now);
 // Replaces the first occurrence of pattern in text; false, and text untouched, when there is none.
 bool replaceFirst(std::wstring& text, const std::wstring& pattern, const std::wstring& replacement);
+// Where the line that names the event address lies on the invitation, as the body's font spaces its lines, the
+// width of the stage from the body's left edge, so a tap on it can open the page; empty when there is no such line.
+gfx::FloatRect addressLineBox(const std::wstring& inviteText, const std::wstring& address, const gfx::Font& font);
 
 } // namespace finale

@@ -1,8 +1,10 @@
 // The invitation screen with its live countdown.
 #include "app/Intro.hpp"
+#include "app/Stage.hpp"
 #include "scenes/Finale.hpp"
 #include "scenes/Toolkit.hpp"
 
+#include <algorithm>
 #include <locale>
 #include <sstream>
 
@@ -26,6 +28,18 @@ bool finale::replaceFirst(std::wstring& text, const std::wstring& pattern, const
         return false;
     text.replace(at, pattern.size(), replacement);
     return true;
+}
+
+gfx::FloatRect finale::addressLineBox(const std::wstring& inviteText, const std::wstring& address,
+                                      const gfx::Font& font)
+{
+    const float lineSpacing = font.getLineSpacing(bodySize);
+    const std::wstring::size_type at = inviteText.find(address);
+    if (address.empty() || at == std::wstring::npos)
+        return gfx::FloatRect();
+    const auto line = std::count(inviteText.begin(), inviteText.begin() + static_cast<std::ptrdiff_t>(at), L'\n');
+    return gfx::FloatRect(bodyPosition.x, bodyPosition.y + static_cast<float>(line) * lineSpacing,
+                          static_cast<float>(stage::width) - bodyPosition.x, lineSpacing);
 }
 
 std::int64_t finale::wholeSeconds(std::chrono::system_clock::time_point now)

@@ -1,8 +1,11 @@
-// The intro's sounds under one name: SFML's own on Linux, our SDL2 player where SFML's audio cannot be built.
+// The intro's sounds under one name: SFML's own on Linux, our SDL2 player where SFML's audio cannot be built,
+// Web Audio in a browser.
 #pragma once
 
-#ifdef VIMBRA_SDL_SOUND
+#if defined(VIMBRA_SDL_SOUND)
 #include "sound/SdlSound.hpp"
+#elif defined(VIMBRA_WEB_SOUND)
+#include "sound/WebSound.hpp"
 #else
 #include <SFML/Audio/Sound.hpp>
 #include <SFML/Audio/SoundBuffer.hpp>
@@ -11,9 +14,12 @@
 namespace sound
 {
 
-#ifdef VIMBRA_SDL_SOUND
+#if defined(VIMBRA_SDL_SOUND)
 using SoundBuffer = SdlSoundBuffer;
 using Sound = SdlSound;
+#elif defined(VIMBRA_WEB_SOUND)
+using SoundBuffer = WebSoundBuffer;
+using Sound = WebSound;
 #else
 using SoundBuffer = sf::SoundBuffer;
 using Sound = sf::Sound;

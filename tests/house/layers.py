@@ -13,6 +13,8 @@ LAYERS = {
     "scenes": {"texts", "media", "platform", "gfx", "sound", "app"},
     "intro": {"texts", "media", "platform", "gfx", "sound", "app", "scenes"},
     "capture": {"texts", "media", "platform", "gfx", "sound", "app", "scenes"},
+    # The browser's program shares the intro's watch of its sound.
+    "web": {"texts", "media", "platform", "gfx", "sound", "app", "scenes", "intro"},
 }
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"', re.M)

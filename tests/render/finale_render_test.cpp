@@ -259,6 +259,14 @@ TEST_F(FinaleRenderTest, EventAddressEndsWhereTheConfigureCheckCountsIt)
     EXPECT_LT(span.x, firstInk + advance);
     EXPECT_GT(span.y, end - advance);
     EXPECT_LT(span.y, end);
+
+    // Where a tap opens the page: exactly this line's band, over every glyph of it.
+    const sf::FloatRect box = finale::addressLineBox(texts::inviteText, url, in.m_font);
+    EXPECT_EQ(static_cast<int>(box.top), top);
+    EXPECT_EQ(static_cast<int>(box.top + box.height), bottom);
+    EXPECT_LE(box.left, static_cast<float>(span.x));
+    EXPECT_GE(box.left + box.width, static_cast<float>(span.y));
+    EXPECT_EQ(finale::addressLineBox(texts::inviteText, L"https://elsewhere.example/", in.m_font), sf::FloatRect());
 }
 
 // The frame that finds the soundtrack over still shows the greetings; the invitation comes next frame.

@@ -1,0 +1,263 @@
+// Target over WebGL 1: one shader for glyphs and rectangles, one vertex buffer streamed per draw call,
+// SFML's BlendAlpha, its viewport rounding and its view matrix.
+#include "gfx/web/Target.hpp"
+
+#include <GLES2/gl2.h>
+#include <emscripten/html5.h>
+
+#include <cstddef>
+
+namespace gfx
+{
+namespace
+{
+constexpr GLuint positionAttribute = 0;
+constexpr GLuint texCoordAttribute = 1;
+constexpr GLuint colorAttribute = 2;
+
+// Texture coordinates arrive in pixels and are scaled to the page's size here, so a page that grows keeps
+// the coordinates of the glyphs already laid out.
+const char* const vertexShader = R"(
+attribute vec2 position;
+attribute vec2 texCoord;
+attribute vec4 color;
+uniform mat4 view;
+uniform vec2 texelScale;
+varying vec2 fragmentTexCoord;
+varying vec4 fragmentColor;
+void main()
+{
+    gl_Position = view * vec4(position, 0.0, 1.0);
+    fragmentTexCoord = texCoord * texelScale;
+    fragmentColor = color;
+}
+)";
+
+// Medium precision would blur glyphs on a large page: its coordinates need more than 10 bits.
+const char* const fragmentShader = R"(
+#ifdef GL_FRAGMENT_PRECISION_HIGH
+precision highp float;
+#else
+precision mediump float;
+#endif
+uniform sampler2D page;
+varying vec2 fragmentTexCoord;
+varying vec4 fragmentColor;
+void main()
+{
+    gl_FragColor = fragmentColor * texture2D(page, fragmentTexCoord);
+}
+)";
+
+class GlTexture : public DeviceTexture
+{
+  public:
+    GlTexture() { glGenTextures(1, &id); }
+    ~GlTexture() override
+    {
+        // A texture that outlives its context went with it.
+        if (emscripten_webgl_get_current_context() != 0)
+            glDeleteTextures(1, &id);
+    }
+
+    GLuint id = 0;
+    Vector2u size;
+};
+
+GLuint compile(GLenum type, const char* source)
+{
+    const GLuint shader = glCreateShader(type);
+    glShaderSource(shader, 1, &source, nullptr);
+    glCompileShader(shader);
+    return shader;
+}
+} // namespace
+
+Target::Target() = default;
+
+Target::~Target()
+{
+    releaseGl();
+}
+
+void Target::initialize()
+{
+    const Vector2u size = getSize();
+    m_defaultView.reset(FloatRect(0.f, 0.f, static_cast<float>(size.x), static_cast<float>(size.y)));
+    m_view = m_defaultView;
+
+    releaseGl();
+    const GLuint vertex = compile(GL_VERTEX_SHADER, vertexShader);
+    const GLuint fragment = compile(GL_FRAGMENT_SHADER, fragmentShader);
+    m_program = glCreateProgram();
+    glAttachShader(m_program, vertex);
+    glAttachShader(m_program, fragment);
+    glBindAttribLocation(m_program, positionAttribute, "position");
+    glBindAttribLocation(m_program, texCoordAttribute, "texCoord");
+    glBindAttribLocation(m_program, colorAttribute, "color");
+    glLinkProgram(m_program);
+    glDeleteShader(vertex);
+    glDeleteShader(fragment);
+    m_viewLocation = glGetUniformLocation(m_program, "view");
+    m_texelScaleLocation = glGetUniformLocation(m_program, "texelScale");
+    glUseProgram(m_program);
+    glUniform1i(glGetUniformLocation(m_program, "page"), 0);
+
+    glGenBuffers(1, &m_buffer);
+    glBindBuffer(GL_ARRAY_BUFFER, m_buffer);
+    glEnableVertexAttribArray(positionAttribute);
+    glEnableVertexAttribArray(texCoordAttribute);
+    glEnableVertexAttribArray(colorAttribute);
+    glVertexAttribPointer(positionAttribute, 2, GL_FLOAT, GL_FALSE, sizeof(BatchVertex),
+                          reinterpret_cast<const void*>(offsetof(BatchVertex, x)));
+    glVertexAttribPointer(texCoordAttribute, 2, GL_FLOAT, GL_FALSE, sizeof(BatchVertex),
+                          reinterpret_cast<const void*>(offsetof(BatchVertex, u)));
+    glVertexAttribPointer(colorAttribute, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(BatchVertex),
+                          reinterpret_cast<const void*>(offsetof(BatchVertex, r)));
+
+    // SFML's BlendAlpha: colour by source alpha, alpha accumulated.
+    glEnable(GL_BLEND);
+    glBlendEquation(GL_FUNC_ADD);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glActiveTexture(GL_TEXTURE0);
+    m_glReady = true;
+}
+
+void Target::releaseGl()
+{
+    if (!m_glReady)
+        return;
+    m_white.device().reset();
+    if (emscripten_webgl_get_current_context() != 0)
+    {
+        glDeleteBuffers(1, &m_buffer);
+        glDeleteProgram(m_program);
+    }
+    m_buffer = 0;
+    m_program = 0;
+    m_batch.clear();
+    m_glReady = false;
+}
+
+void Target::clear(const Color& color)
+{
+    flush();
+    m_clearColor = color;
+    m_clearPending = true;
+}
+
+void Target::setView(const View& view)
+{
+    // What was gathered belongs to the old view.
+    flush();
+    m_view = view;
+}
+
+IntRect Target::getViewport(const View& view) const
+{
+    const float width = static_cast<float>(getSize().x);
+    const float height = static_cast<float>(getSize().y);
+    const FloatRect& viewport = view.getViewport();
+    return IntRect(static_cast<int>(0.5f + width * viewport.left), static_cast<int>(0.5f + height * viewport.top),
+                   static_cast<int>(0.5f + width * viewport.width), static_cast<int>(0.5f + height * viewport.height));
+}
+
+void Target::draw(const Text& text, const RenderStates& states)
+{
+    if (text.getFont() == nullptr)
+        return;
+    if (!m_batch.accepts(text.getFont()->getTexture(text.getCharacterSize())))
+        flush();
+    m_batch.addText(text, states.transform * text.getTransform());
+}
+
+void Target::draw(const Rectangle& rectangle, const RenderStates& states)
+{
+    m_batch.addRectangle(rectangle, states.transform * rectangle.getTransform());
+}
+
+void Target::finishFrame()
+{
+    flush();
+    applyPendingClear();
+}
+
+void Target::applyPendingClear()
+{
+    if (!m_clearPending || !m_glReady)
+        return;
+    // As SFML: the whole buffer, whatever the viewport.
+    glClearColor(m_clearColor.r / 255.f, m_clearColor.g / 255.f, m_clearColor.b / 255.f, m_clearColor.a / 255.f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    m_clearPending = false;
+}
+
+void Target::upload(const Texture& texture)
+{
+    std::unique_ptr<DeviceTexture>& device = texture.device();
+    if (!device)
+    {
+        auto made = std::make_unique<GlTexture>();
+        glBindTexture(GL_TEXTURE_2D, made->id);
+        // Smooth, as SFML makes its glyph pages; clamped, as its textures are unless repeated.
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        device = std::move(made);
+    }
+    GlTexture& gl = static_cast<GlTexture&>(*device);
+    glBindTexture(GL_TEXTURE_2D, gl.id);
+
+    const Vector2u size = texture.getSize();
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    if (gl.size != size)
+    {
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, static_cast<GLsizei>(size.x), static_cast<GLsizei>(size.y), 0, GL_RGBA,
+                     GL_UNSIGNED_BYTE, texture.getPixelsPtr());
+        gl.size = size;
+    }
+    else if (texture.dirtyBottom() > texture.dirtyTop())
+    {
+        // Whole rows: WebGL 1 cannot upload part of a row from a wider buffer.
+        const unsigned int top = texture.dirtyTop();
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, static_cast<GLint>(top), static_cast<GLsizei>(size.x),
+                        static_cast<GLsizei>(texture.dirtyBottom() - top), GL_RGBA, GL_UNSIGNED_BYTE,
+                        texture.getPixelsPtr() + static_cast<std::size_t>(top) * size.x * 4);
+    }
+    texture.markUploaded();
+}
+
+void Target::flush()
+{
+    if (m_batch.empty() || !m_glReady)
+    {
+        m_batch.clear();
+        return;
+    }
+    applyPendingClear();
+
+    const Texture& texture = m_batch.texture() != nullptr ? *m_batch.texture() : m_white;
+    upload(texture);
+
+    // GL counts the viewport's rows from the bottom.
+    const IntRect viewport = getViewport(m_view);
+    glViewport(viewport.left, static_cast<GLint>(getSize().y) - (viewport.top + viewport.height), viewport.width,
+               viewport.height);
+
+    glUseProgram(m_program);
+    glUniformMatrix4fv(m_viewLocation, 1, GL_FALSE, m_view.getTransform().getMatrix());
+    glUniform2f(m_texelScaleLocation, 1.f / static_cast<float>(texture.getSize().x),
+                1.f / static_cast<float>(texture.getSize().y));
+
+    const std::vector<BatchVertex>& vertices = m_batch.vertices();
+    glBindBuffer(GL_ARRAY_BUFFER, m_buffer);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(BatchVertex)), vertices.data(),
+                 GL_STREAM_DRAW);
+    glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(vertices.size()));
+    m_batch.clear();
+}
+
+} // namespace gfx

@@ -1,0 +1,68 @@
+// Something to draw on, as SFML's sf::RenderTarget: views, clearing, and texts and rectangles gathered into
+// few WebGL draw calls.
+#pragma once
+
+#include "gfx/web/Batch.hpp"
+#include "gfx/web/Color.hpp"
+#include "gfx/web/Rect.hpp"
+#include "gfx/web/Rectangle.hpp"
+#include "gfx/web/RenderStates.hpp"
+#include "gfx/web/Text.hpp"
+#include "gfx/web/Texture.hpp"
+#include "gfx/web/Vector2.hpp"
+#include "gfx/web/View.hpp"
+
+namespace gfx
+{
+
+class Target
+{
+  public:
+    virtual ~Target();
+    Target(const Target&) = delete;
+    Target& operator=(const Target&) = delete;
+
+    // Takes effect before the next thing drawn, or at the latest when the frame is shown: the page shows the
+    // canvas as soon as the frame's callback returns, so clearing at once after display() would show black.
+    void clear(const Color& color = Color(0, 0, 0, 255));
+
+    void setView(const View& view);
+    const View& getView() const { return m_view; }
+    const View& getDefaultView() const { return m_defaultView; }
+    // The view's viewport in pixels of this target, rounded as SFML rounds it.
+    IntRect getViewport(const View& view) const;
+
+    void draw(const Text& text, const RenderStates& states = RenderStates::Default);
+    void draw(const Rectangle& rectangle, const RenderStates& states = RenderStates::Default);
+
+    virtual Vector2u getSize() const = 0;
+
+  protected:
+    Target();
+
+    // The GL objects, once the context is current, and the default view for the target's size.
+    void initialize();
+    // Everything asked for so far onto the drawing buffer, the pending clear first.
+    void finishFrame();
+    void releaseGl();
+
+  private:
+    void flush();
+    void applyPendingClear();
+    void upload(const Texture& texture);
+
+    View m_defaultView;
+    View m_view;
+    Batch m_batch;
+    // For rectangles drawn before any text: white, like the corner of every glyph page.
+    Texture m_white{2, 2, 0xFFFFFFFFu};
+    Color m_clearColor;
+    bool m_clearPending = false;
+    bool m_glReady = false;
+    unsigned int m_program = 0;
+    unsigned int m_buffer = 0;
+    int m_viewLocation = -1;
+    int m_texelScaleLocation = -1;
+};
+
+} // namespace gfx

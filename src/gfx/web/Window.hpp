@@ -1,0 +1,58 @@
+// The page's canvas as the show's window, as SFML's sf::RenderWindow: a WebGL context on "#screen" and the
+// browser's key, mouse, focus and size changes as events.
+#pragma once
+
+#include "gfx/web/ContextSettings.hpp"
+#include "gfx/web/Event.hpp"
+#include "gfx/web/Image.hpp"
+#include "gfx/web/String.hpp"
+#include "gfx/web/Target.hpp"
+#include "gfx/web/VideoMode.hpp"
+
+#include <cstdint>
+#include <deque>
+
+namespace gfx
+{
+
+class Window : public Target
+{
+  public:
+    Window() = default;
+    ~Window() override;
+
+    // Windowed: the canvas is the mode's size. Fullscreen: the page has put the canvas in the browser's
+    // fullscreen, and the drawing buffer takes its displayed size in device pixels.
+    void create(VideoMode mode, const String& title, std::uint32_t style = Style::Default,
+                const ContextSettings& settings = ContextSettings());
+    bool isOpen() const { return m_open; }
+    void close();
+
+    bool pollEvent(Event& event);
+    void display();
+
+    // The browser's animation frames set the pace.
+    void setFramerateLimit(unsigned int) {}
+    // The page's own icon stands for the window's.
+    void setIcon(unsigned int, unsigned int, const std::uint8_t*) {}
+    void setTitle(const String& title);
+
+    Vector2u getSize() const override { return m_size; }
+
+    // For the page's callbacks.
+    void push(const Event& event) { m_events.push_back(event); }
+    void fitToDisplay();
+    bool isFullscreen() const { return m_fullscreen; }
+
+  private:
+    void watchSize();
+    void listen(bool on);
+
+    std::deque<Event> m_events;
+    Vector2u m_size;
+    int m_context = 0;
+    bool m_open = false;
+    bool m_fullscreen = false;
+};
+
+} // namespace gfx

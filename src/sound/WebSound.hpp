@@ -1,0 +1,97 @@
+// The intro's sounds in a browser: each track decoded by libFLAC and handed to Web Audio whole, as one buffer
+// played by a buffer source, so no block can drop while the page's thread is busy. Same operations and meaning
+// as sf::SoundBuffer and sf::Sound, as far as the intro uses them.
+#pragma once
+
+#include "gfx/System.hpp"
+
+#include <cstddef>
+#include <cstdint>
+#include <set>
+
+namespace sound
+{
+
+class WebSound;
+
+// A whole track in the page's audio context.
+class WebSoundBuffer
+{
+  public:
+    WebSoundBuffer() = default;
+    ~WebSoundBuffer();
+    WebSoundBuffer(const WebSoundBuffer&) = delete;
+    WebSoundBuffer& operator=(const WebSoundBuffer&) = delete;
+
+    // Decodes a whole FLAC stream of 16-bit samples into the audio context. Without a context, or for a broken
+    // stream, returns false and leaves the buffer as it was.
+    bool loadFromMemory(const void* data, std::size_t sizeInBytes);
+
+    unsigned int getSampleRate() const;
+    unsigned int getChannelCount() const;
+    std::uint64_t getSampleCount() const;
+    gfx::Time getDuration() const;
+
+  private:
+    friend class WebSound;
+
+    void release();
+
+    int m_handle = 0; // the context's buffer, 0 for none
+    unsigned int m_sampleRate = 0;
+    unsigned int m_channelCount = 0;
+    std::uint64_t m_frames = 0;
+    gfx::Time m_duration;
+    mutable std::set<WebSound*> m_sounds; // bound to this buffer; they stop when it changes or goes
+};
+
+// One playing of a buffer, its offset read from the audio context's clock. Without a context it does nothing:
+// status Stopped, offset 0, as SFML without a device.
+class WebSound
+{
+  public:
+    enum Status
+    {
+        Stopped,
+        Paused,
+        Playing
+    };
+
+    WebSound() = default;
+    ~WebSound();
+    WebSound(const WebSound&) = delete;
+    WebSound& operator=(const WebSound&) = delete;
+
+    void setBuffer(const WebSoundBuffer& buffer);
+    const WebSoundBuffer* getBuffer() const;
+
+    // From the start, from where it was paused, or from an offset set while stopped; a playing sound restarts.
+    void play();
+    void pause();
+    void stop();
+    // A track that has played to its end reads Stopped, as OpenAL does.
+    Status getStatus() const;
+
+    // 0 once stopped or played out.
+    gfx::Time getPlayingOffset() const;
+    // Moves a playing or paused sound; a stopped one starts there at its next play. Offsets past the end are
+    // refused, as OpenAL does.
+    void setPlayingOffset(gfx::Time timeOffset);
+
+  private:
+    friend class WebSoundBuffer;
+
+    void startAt(double offsetSeconds);
+    void silence();
+    // A playing sound whose end the context's clock has passed becomes Stopped.
+    void noticeEnd() const;
+    void resetBuffer();
+
+    const WebSoundBuffer* m_buffer = nullptr;
+    int m_source = 0; // the context's buffer source while playing, 0 for none
+    mutable Status m_status = Stopped;
+    double m_startedAt = 0.0;  // context time of the track's first sample, while playing
+    double m_heldOffset = 0.0; // where a paused sound stands, or where a stopped one's next play begins
+};
+
+} // namespace sound

@@ -1,0 +1,137 @@
+"""The web libraries' script: a run that finds its prefix needs no network and rebuilds nothing; a wasm
+program configured on the prefix alone finds both libraries, links and reads a real font and decodes a real
+FLAC under Node; a missing tool is named with the Debian package that brings it, and sources apt cannot
+reach are said to be so."""
+
+import os
+import shutil
+import struct
+import subprocess
+import tempfile
+import unittest
+
+SOURCE = os.environ.get("VIMBRA_SOURCE_DIR", "")
+SCRIPT = os.path.join(SOURCE, "scripts", "web-deps.sh")
+CONSUMER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "consumer")
+FONT = os.path.join(SOURCE, "assets", "font.ttf")
+FLAC = os.path.join(SOURCE, "assets", "jingle.flac")
+
+prefix = ""
+
+
+def setUpModule():
+    global prefix
+    made = subprocess.run([SCRIPT], capture_output=True, text=True)
+    if made.returncode != 0:
+        raise RuntimeError("web-deps.sh failed:\n" + made.stderr)
+    prefix = made.stdout.strip().splitlines()[-1]
+
+
+def offline(*command, **kwargs):
+    """Runs in a private network namespace without interfaces, where any download fails."""
+    made = subprocess.run(["unshare", "-rn", *command], capture_output=True, text=True, **kwargs)
+    if "unshare failed" in made.stderr or "Operation not permitted" in made.stderr:
+        raise unittest.SkipTest("no network namespace for this user: " + made.stderr.strip())
+    return made
+
+
+def glyph_count(path):
+    """numGlyphs from a TrueType font's maxp table."""
+    with open(path, "rb") as f:
+        data = f.read()
+    tables = struct.unpack(">H", data[4:6])[0]
+    for i in range(tables):
+        tag, _, offset, _ = struct.unpack(">4sIII", data[12 + 16 * i:28 + 16 * i])
+        if tag == b"maxp":
+            return struct.unpack(">H", data[offset + 4:offset + 6])[0]
+    raise AssertionError("no maxp table in " + path)
+
+
+def stream_info(path):
+    """(sample rate, channels, total samples) from a FLAC file's STREAMINFO block."""
+    with open(path, "rb") as f:
+        data = f.read(42)
+    assert data[:4] == b"fLaC" and data[4] & 0x7F == 0, "no STREAMINFO first in " + path
+    bits = int.from_bytes(data[18:26], "big")  # rate 20, channels-1 3, bits-1 5, total samples 36
+    return bits >> 44, ((bits >> 41) & 7) + 1, bits & (2**36 - 1)
+
+
+class Cache(unittest.TestCase):
+    def test_a_second_run_is_offline_and_builds_nothing(self):
+        stamp = os.path.join(prefix, "share", "vimbra-web-deps", "versions.txt")
+        before = os.stat(stamp).st_mtime_ns
+        made = offline(SCRIPT)
+        self.assertEqual(made.returncode, 0, made.stderr)
+        self.assertEqual(made.stdout.strip().splitlines()[-1], prefix)
+        self.assertEqual(os.stat(stamp).st_mtime_ns, before)
+        self.assertFalse(os.path.exists(prefix + ".work"), "a work folder was made")
+
+
+class Prefix(unittest.TestCase):
+    def test_a_wasm_program_on_the_prefix_reads_a_font_and_decodes_flac(self):
+        env = dict(os.environ, NODE_PATH="/usr/share/nodejs")
+        with tempfile.TemporaryDirectory() as build:
+            # Configured as scripts/web-build.sh configures the intro.
+            steps = [
+                ["emcmake", "cmake", "-S", CONSUMER, "-B", build, "-DCMAKE_BUILD_TYPE=Release",
+                 "-DCMAKE_PREFIX_PATH=" + prefix, "-DCMAKE_FIND_ROOT_PATH=" + prefix,
+                 "-DCMAKE_CROSSCOMPILING_EMULATOR=" + shutil.which("node")],
+                ["cmake", "--build", build],
+            ]
+            for step in steps:
+                made = subprocess.run(step, capture_output=True, text=True, env=env)
+                self.assertEqual(made.returncode, 0, made.stdout[-3000:] + made.stderr[-3000:])
+            made = subprocess.run(["node", os.path.join(build, "consumer.js"), FONT, FLAC], capture_output=True,
+                                  text=True, env=env, timeout=120)
+        self.assertEqual(made.returncode, 0, made.stderr)
+        rate, channels, samples = stream_info(FLAC)
+        self.assertEqual(made.stdout.splitlines(), [
+            # The font keeps Go Mono's family name (README).
+            "font Go Mono {}".format(glyph_count(FONT)),
+            "flac {} {} {}".format(rate, channels, samples),
+            "decoded {}".format(samples),
+        ])
+
+    def test_licences_of_both_libraries(self):
+        for path in ("FreeType/FTL.TXT", "FreeType/LICENSE.TXT", "FreeType/debian-copyright",
+                     "libFLAC/COPYING.Xiph", "libFLAC/debian-copyright"):
+            with self.subTest(path=path):
+                self.assertGreater(os.path.getsize(os.path.join(prefix, "share", "licenses", path)), 0)
+
+
+class Failures(unittest.TestCase):
+    CASES = [
+        # hidden commands, the package the message must name
+        (("emcc", "emcmake"), "emscripten"),
+        (("node",), "nodejs"),
+        (("cmake",), "cmake"),
+        (("dpkg-source",), "dpkg-dev"),
+    ]
+
+    def test_a_missing_tool_is_named(self):
+        for hidden, package in self.CASES:
+            with self.subTest(hidden=hidden), tempfile.TemporaryDirectory() as bin_dir:
+                for directory in os.environ["PATH"].split(os.pathsep):
+                    if not os.path.isdir(directory):
+                        continue
+                    for name in os.listdir(directory):
+                        link = os.path.join(bin_dir, name)
+                        if name not in hidden and not os.path.lexists(link):
+                            os.symlink(os.path.join(directory, name), link)
+                made = subprocess.run([shutil.which("sh"), SCRIPT], capture_output=True, text=True,
+                                      env=dict(os.environ, PATH=bin_dir))
+                self.assertEqual(made.returncode, 1)
+                self.assertEqual(made.stdout, "")
+                self.assertIn("install Debian's " + package, made.stderr)
+
+    def test_no_reachable_sources_is_said(self):
+        with tempfile.TemporaryDirectory() as cache:
+            made = offline(SCRIPT, env=dict(os.environ, VIMBRA_WEB_DEPS=cache))
+            self.assertEqual(made.returncode, 1)
+            self.assertEqual(made.stdout, "")
+            self.assertIn("no source package 'freetype' reachable", made.stderr)
+            self.assertEqual(sorted(os.listdir(cache)), ["apt"], "something was built")
+
+
+if __name__ == "__main__":
+    unittest.main()

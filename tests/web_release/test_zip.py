@@ -1,0 +1,167 @@
+"""The web release zip: one page folder packs into the same bytes whatever its folder, its files' times and
+modes and the umask; the listing in its order, with fixed times and permissions; the page's files as they
+are; the readme for whoever publishes it; a page that lacks its index or would overwrite the release's own
+files is refused."""
+
+import os
+import shutil
+import subprocess
+import tempfile
+import time
+import unittest
+import zipfile
+
+SOURCE = os.environ.get("VIMBRA_SOURCE_DIR", "")
+VERSION = os.environ.get("VIMBRA_VERSION", "")
+ZIPPER = os.path.join(SOURCE, "scripts", "web-zip.py")
+
+EPOCH = 1628946000  # any fixed moment will do; an even second, as zip times are
+EVENT_URL = "https://party.example/vimbra"
+TOP = "vimbra-invitation-" + VERSION + "-web/"
+
+# A page of the shape the build leaves, with a subfolder, as the file list is the page's own business.
+PAGE = {
+    "index.html": b"<!doctype html>\n<title>VIMBRA 2021 INVITATION</title>\n<script src=page.js></script>\n",
+    "vimbra-invitation.js": b"var Module = {};\n",
+    "vimbra-invitation.wasm": b"\0asm\1\0\0\0" + bytes(range(256)) * 4,
+    "page.js": b"// starts the show on a click\n",
+    "page.css": b"body { background: #000; }\n",
+    "icon.png": b"\x89PNG\r\n\x1a\n" + bytes(64),
+    "media/extra.bin": bytes(100),
+}
+
+# The release as a publisher unpacks it, in the zip's order.
+LISTING = [
+    "",
+    "icon.png",
+    "index.html",
+    "media/",
+    "media/extra.bin",
+    "page.css",
+    "page.js",
+    "vimbra-invitation.js",
+    "vimbra-invitation.wasm",
+    "readme.txt",
+    "LICENSE.txt",
+    "licenses/",
+    "licenses/font/",
+    "licenses/font/LICENSE.txt",
+    "licenses/FreeType/",
+    "licenses/FreeType/FTL.TXT",
+    "licenses/FreeType/LICENSE.TXT",
+    "licenses/FreeType/debian-copyright.txt",
+    "licenses/libFLAC/",
+    "licenses/libFLAC/COPYING.Xiph.txt",
+    "licenses/libFLAC/debian-copyright.txt",
+    "licenses/emscripten/",
+    "licenses/emscripten/debian-copyright.txt",
+    "licenses/emscripten/musl-COPYRIGHT.txt",
+]
+
+work = None
+deps = ""
+zips = {}  # "first" / "second" -> path
+
+
+def make_page(folder, files, mode, mtime):
+    for name, data in files.items():
+        path = os.path.join(folder, name)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "wb") as f:
+            f.write(data)
+        os.chmod(path, mode)
+        os.utime(path, (mtime, mtime))
+
+
+def pack(page, out, umask=0o022):
+    return subprocess.run(
+        ["python3", ZIPPER, page, "--deps", deps, "--event-url", EVENT_URL, "--output-dir", out],
+        capture_output=True, text=True, env=dict(os.environ, SOURCE_DATE_EPOCH=str(EPOCH)),
+        preexec_fn=lambda: os.umask(umask))
+
+
+def packed(page, out, umask):
+    made = pack(page, out, umask)
+    if made.returncode != 0:
+        raise RuntimeError("web-zip.py failed:\n" + made.stderr)
+    return made.stdout.strip().splitlines()[-1]
+
+
+def setUpModule():
+    global work, deps
+    made = subprocess.run([os.path.join(SOURCE, "scripts", "web-deps.sh")], capture_output=True, text=True)
+    if made.returncode != 0:
+        raise RuntimeError("web-deps.sh failed:\n" + made.stderr)
+    deps = made.stdout.strip().splitlines()[-1]
+    work = tempfile.mkdtemp(prefix="web-zip-test-")
+    # The same files from folders of other names, with other times and modes, under other umasks.
+    first, second = os.path.join(work, "page"), os.path.join(work, "elsewhere", "build-web", "web")
+    make_page(first, PAGE, 0o644, time.time())
+    make_page(second, PAGE, 0o600, time.time() + 86400)
+    zips["first"] = packed(first, os.path.join(work, "first"), 0o022)
+    zips["second"] = packed(second, os.path.join(work, "second"), 0o077)
+
+
+def tearDownModule():
+    shutil.rmtree(work, ignore_errors=True)
+
+
+class ReleaseZip(unittest.TestCase):
+    def test_the_same_page_gives_the_same_bytes(self):
+        self.assertEqual(os.path.basename(zips["first"]), "vimbra-invitation-" + VERSION + "-web.zip")
+        with open(zips["first"], "rb") as a, open(zips["second"], "rb") as b:
+            self.assertTrue(a.read() == b.read(), "two packings of one page differ")
+
+    def test_listing_order_times_and_permissions(self):
+        with zipfile.ZipFile(zips["first"]) as z:
+            infos = z.infolist()
+            self.assertEqual([i.filename for i in infos], [TOP + name for name in LISTING])
+            stamp = time.gmtime(EPOCH)[:6]
+            for info in infos:
+                with self.subTest(entry=info.filename):
+                    self.assertEqual(info.date_time, stamp)
+                    self.assertEqual(info.external_attr >> 16, 0o40755 if info.is_dir() else 0o100644)
+                    if not info.is_dir() and not info.filename.startswith(TOP + "media/"):
+                        self.assertGreater(info.file_size, 0)
+            for name, data in PAGE.items():
+                with self.subTest(page_file=name):
+                    self.assertTrue(z.read(TOP + name) == data, "the page's file was altered")
+            with open("/usr/share/doc/emscripten/copyright", "rb") as f:
+                self.assertEqual(z.read(TOP + "licenses/emscripten/debian-copyright.txt"), f.read())
+
+    def test_readme_tells_how_to_publish(self):
+        with zipfile.ZipFile(zips["first"]) as z:
+            readme = z.read(TOP + "readme.txt").decode("ascii")
+        self.assertNotIn("@", readme.replace(EVENT_URL, ""), "a placeholder left in the readme")
+        for expected in (EVENT_URL, "vimbra-invitation " + VERSION, "2021-08-14 15:00 CEST", "application/wasm",
+                         "http://", "file://", "scripts/serve-web.sh dist/vimbra-invitation-" + VERSION + "-web.zip",
+                         "http://127.0.0.1:PORT/", "Fullscreen, Window or Exit?", "Escape", "licenses/emscripten/"):
+            with self.subTest(expected=expected):
+                self.assertIn(expected, readme)
+        self.assertEqual(readme.count(EVENT_URL), 2, "the address in the header and at the end")
+
+
+class Refusals(unittest.TestCase):
+    CASES = [
+        # page files beside index.html, what the message must say
+        ({"index.html": None}, "no index.html"),
+        ({"readme.txt": b"ours\n"}, "readme.txt"),
+        ({"licenses/font/LICENSE.txt": b"another\n"}, "licenses/font/LICENSE.txt"),
+        ({"LICENSE.txt/x": b"a folder of that name\n"}, "LICENSE.txt"),
+    ]
+
+    def test_a_page_that_cannot_be_packed(self):
+        for change, message in self.CASES:
+            with self.subTest(change=change), tempfile.TemporaryDirectory() as folder:
+                files = dict(PAGE, **change)
+                make_page(folder, {k: v for k, v in files.items() if v is not None}, 0o644, time.time())
+                out = os.path.join(folder, "out")
+                made = pack(folder, out)
+                self.assertEqual(made.returncode, 1)
+                self.assertEqual(made.stdout, "")
+                self.assertIn(message, made.stderr)
+                self.assertFalse(os.path.exists(out) and os.listdir(out), "a zip was left")
+
+
+if __name__ == "__main__":
+    unittest.main()
