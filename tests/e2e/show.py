@@ -118,9 +118,14 @@ class Screen:
             time.sleep(delay)
         while True:
             before, after, picture = self.picture()
-            found = problems(picture)
-            if not found or self.clock() > self.start[0] + at + late:
-                return self.show_times(before, after), found
+            times = self.show_times(before, after)
+            if last is None and times[0] > at + late:
+                # Not one picture in the cue's time: the machine was too busy to look, which says nothing of
+                # the show.
+                return times, ["missed: no picture could be taken from show time %.2f to %.2f s" % (at, at + late)]
+            last = times, problems(picture)
+            if not last[1] or self.clock() > self.start[0] + at + late:
+                return last
 
 
 def beats(b):
