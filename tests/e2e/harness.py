@@ -169,8 +169,13 @@ class Desktop:
 
     def report(self):
         """What the desktop looked like and what its server and window manager said, for a failure's message."""
-        lines = ["windows: %r" % self.xdotool("search", "--name", ".", "getwindowname", "%@", check=False).splitlines(),
-                 "focus: %r" % self.xdotool("getwindowfocus", "getwindowname", check=False)]
+        lines = ["focus: %r" % self.xdotool("getwindowfocus", "getwindowname", check=False)]
+        for window in self.xdotool("search", "--name", ".", check=False).split():
+            info = subprocess.run(["xwininfo", "-id", window], env=self.env, capture_output=True, text=True).stdout
+            state = subprocess.run(["xprop", "-id", window, "WM_STATE", "_NET_WM_STATE", "WM_TRANSIENT_FOR"],
+                                   env=self.env, capture_output=True, text=True).stdout
+            fields = [line.strip() for line in info.splitlines() if "xwininfo:" in line or "Map State" in line]
+            lines.append("window %s: %s; %s" % (window, "; ".join(fields), " ".join(state.split())))
         for name, log in self.logs.items():
             log.flush()
             with open(log.name) as f:
