@@ -141,11 +141,16 @@ class Desktop:
         self.procs.append(xvfb)
         self.display = ":" + number
         self.env = dict(os.environ, DISPLAY=self.display, NO_AT_BRIDGE="1")
-        self.procs.append(subprocess.Popen(["openbox", "--sm-disable"], env=self.env,
+        # Openbox names its check window on the root (EWMH) early in its start-up, and a window mapped before
+        # the start-up ends can be lost: openbox reads the map request into a queue of its own while it adopts
+        # the windows already there, then waits on the connection for news and never looks in that queue
+        # again, so the window stays unmapped (seen as "the prompt did not appear" once in about a hundred
+        # starts). The start-up command runs once it has finished.
+        started = os.path.join(self.tmp, "openbox-started")
+        self.procs.append(subprocess.Popen(["openbox", "--sm-disable", "--startup", "touch " + started], env=self.env,
                                            stdout=self.logs["openbox"], stderr=subprocess.STDOUT))
-        # The window manager is up once it has named its check window on the root (EWMH).
-        if not wait_until(self.window_manager_running, 20.0, interval=0.1):
-            raise RuntimeError("openbox did not start on %s" % self.display)
+        if not wait_until(lambda: os.path.exists(started) and self.window_manager_running(), 30.0, interval=0.1):
+            raise RuntimeError("openbox did not start on %s\n%s" % (self.display, self.report()))
         return self
 
     def window_manager_running(self):
