@@ -17,9 +17,10 @@ from show import DARK_BLUE, INVITATION_HEADING_START, SHOW_LENGTH
 SETTLE = 20.0
 WATCH = 180.0
 STEP = 15.0
-# Every run stayed within a page or two of its first sample. A leak first fills the heap's free holes, which
-# are resident already, and then grows the heap: 16 bytes kept on every frame (LD_PRELOAD around the buffer
-# swap) failed this bound by 964 KiB within the watch.
+# In the runs measured the anonymous memory did not move by a single page over the watch. A leak first fills
+# the heap's free holes, which are resident already, and then grows the heap: 16 bytes kept on every frame
+# (LD_PRELOAD around the buffer swap) grew it by 964 and 1028 KiB within the watch in two runs, well past this
+# bound, which leaves room for the allocator to take one step of its own.
 BOUND_KIB = 200
 
 
