@@ -119,9 +119,9 @@ class Screen:
         while True:
             before, after, picture = self.picture()
             times = self.show_times(before, after)
-            if last is None and times[0] > at + late:
+            if last is None and late > 0 and times[0] > at + late:
                 # Not one picture in the cue's time: the machine was too busy to look, which says nothing of
-                # the show.
+                # the show. (A check with no lateness allowed looks at the first picture after its moment.)
                 return times, ["missed: no picture could be taken from show time %.2f to %.2f s" % (at, at + late)]
             last = times, problems(picture)
             if not last[1] or self.clock() > self.start[0] + at + late:
