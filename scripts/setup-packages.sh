@@ -8,7 +8,7 @@ run_packages="build-essential cmake pkg-config libsfml-dev libopenal-dev libgtk-
 capture_packages="libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev libflac-dev"
 test_packages="$run_packages $capture_packages googletest libgtest-dev libfreetype-dev python3 xvfb xauth xdotool
   openbox imagemagick x11-utils faketime mingw-w64 wine wine64 acme libsidplayfp-dev libflac++-dev python3-fonttools
-  fonts-go procps dpkg-dev file lintian desktop-file-utils appstream man-db weston ffmpeg nlohmann-json3-dev
+  fonts-go procps gdb dpkg-dev file lintian desktop-file-utils appstream man-db weston ffmpeg nlohmann-json3-dev
   libsdl2-dev libflac-dev libyuv-dev emscripten nodejs chromium python3-websocket"
 # Making the .deb files: dpkg-shlibdeps (dpkg-dev) and file, which CPack uses to find the binaries.
 package_packages="$run_packages $capture_packages dpkg-dev file"

@@ -4,6 +4,8 @@
 #include "capture/Nv12.hpp"
 #include "capture/VideoWriter.hpp"
 
+#include "ShowNumbers.hpp"
+
 #include <SFML/Graphics.hpp>
 #include <SFML/OpenGL.hpp>
 
@@ -22,7 +24,8 @@ namespace
 {
 using Yuv = std::array<int, 3>;
 
-const sf::Color darkBlue(0, 8, 47);
+const std::array<std::uint8_t, 3>& showBlue = showNumbers().darkBlue;
+const sf::Color darkBlue(showBlue[0], showBlue[1], showBlue[2]);
 const sf::Color red(255, 0, 0);
 
 // A picture drawn into a render texture, as the show's frames are, and its planes both ways.

@@ -19,11 +19,15 @@ WORK = os.environ.get("VIMBRA_CAPTURE_WORK", "/tmp/vimbra-capture-test")
 
 RATE = 44100
 PER_FRAME = RATE // 60  # samples of one show frame
-TEMPO = 102.0
 PARTY = 1628946000  # the opening, 2021-08-14 15:00 CEST
 STRIP_AT = PARTY - 86400  # --at of the strip's capture, scripts/make-stills.sh
 STRIP_HOLD = 2
-DARK_BLUE = (0, 8, 47)
+with open(os.path.join(SOURCE, "tests", "show.json")) as _f:
+    SHOW = json.load(_f)
+TEMPO = float(SHOW["tempo"])
+HAND_OVER = SHOW["handOver"]
+DARK_BLUE = tuple(SHOW["darkBlue"])
+INVITATION_HEADING_START = tuple(SHOW["invitation"]["headingStart"])
 
 SMALL_AT = "2030-01-01T00:00:00Z"
 SMALL_HOLD = 1
@@ -59,7 +63,7 @@ class Schedule:
             return n
 
         music = lambda n: min((n - self.hand_over) * PER_FRAME, music_samples)
-        self.hand_over = first(0, lambda n: seconds_of(n * PER_FRAME) >= 4.0)
+        self.hand_over = first(0, lambda n: seconds_of(n * PER_FRAME) >= HAND_OVER)
         self.title = first(self.hand_over + 1, lambda n: int(beat_of(music(n)) * 0.25) >= 4)
         self.scroller = first(self.title + 1, lambda n: beat_of(music(n)) >= 48.0)
         self.raster_bars = first(self.scroller + 1, lambda n: beat_of(music(n)) >= 51.5)
@@ -254,8 +258,8 @@ def bars(frames, data):
 
 
 def invitation_heading(frames, data):
-    # "YOU ARE INVITED" starts at x 210, the greetings heading at 250.
-    return frames.count_where(data, (212, 105, 30, 35), lit) > 20
+    # "YOU ARE INVITED" starts left of where the greetings heading does.
+    return frames.count_where(data, INVITATION_HEADING_START, lit) > 20
 
 
 def first_frame_where(summary, column, test=bool):

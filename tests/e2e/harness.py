@@ -29,6 +29,14 @@ def wait_until(condition, timeout, interval=0.05):
         time.sleep(interval)
 
 
+def read_text(path):
+    try:
+        with open(path) as f:
+            return f.read()
+    except OSError as error:
+        return str(error)
+
+
 class Image:
     """An RGB screenshot: width, height and a pixel lookup."""
 
@@ -119,23 +127,30 @@ class Desktop:
 
     def __enter__(self):
         read_fd, write_fd = os.pipe()
+        # What the server and the window manager say is kept, for the report of a run that went wrong.
+        self.logs = {name: open(os.path.join(self.tmp, name + ".log"), "w") for name in ("Xvfb", "openbox")}
         xvfb = subprocess.Popen(
             # -noreset: a server that resets when its last client leaves refuses
             # whoever connects during the reset (an xdotool call can be that last client).
             ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "%dx%dx24" % self.size, "-nolisten", "tcp",
              "-noreset"],
-            pass_fds=[write_fd], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            pass_fds=[write_fd], stdout=self.logs["Xvfb"], stderr=subprocess.STDOUT)
         os.close(write_fd)
         with os.fdopen(read_fd) as pipe:
             number = pipe.readline().strip()
         self.procs.append(xvfb)
         self.display = ":" + number
         self.env = dict(os.environ, DISPLAY=self.display, NO_AT_BRIDGE="1")
-        self.procs.append(subprocess.Popen(["openbox", "--sm-disable"], env=self.env,
-                                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
-        # The window manager is up once it has named its check window on the root (EWMH).
-        if not wait_until(self.window_manager_running, 20.0, interval=0.1):
-            raise RuntimeError("openbox did not start on %s" % self.display)
+        # Openbox names its check window on the root (EWMH) early in its start-up, and a window mapped before
+        # the start-up ends can be lost: openbox reads the map request into a queue of its own while it adopts
+        # the windows already there, then waits on the connection for news and never looks in that queue
+        # again, so the window stays unmapped (seen as "the prompt did not appear" once in about a hundred
+        # starts). The start-up command runs once it has finished.
+        started = os.path.join(self.tmp, "openbox-started")
+        self.procs.append(subprocess.Popen(["openbox", "--sm-disable", "--startup", "touch " + started], env=self.env,
+                                           stdout=self.logs["openbox"], stderr=subprocess.STDOUT))
+        if not wait_until(lambda: os.path.exists(started) and self.window_manager_running(), 30.0, interval=0.1):
+            raise RuntimeError("openbox did not start on %s\n%s" % (self.display, self.report()))
         return self
 
     def window_manager_running(self):
@@ -153,7 +168,26 @@ class Desktop:
                 proc.wait(5)
             except subprocess.TimeoutExpired:
                 proc.kill()
+        for log in self.logs.values():
+            log.close()
         shutil.rmtree(self.tmp, ignore_errors=True)
+
+    def report(self):
+        """What the desktop looked like and what its server and window manager said, for a failure's message."""
+        lines = ["focus: %r" % self.xdotool("getwindowfocus", "getwindowname", check=False)]
+        for window in self.xdotool("search", "--name", ".", check=False).split():
+            info = subprocess.run(["xwininfo", "-id", window], env=self.env, capture_output=True, text=True).stdout
+            state = subprocess.run(["xprop", "-id", window, "WM_STATE", "_NET_WM_STATE", "WM_TRANSIENT_FOR"],
+                                   env=self.env, capture_output=True, text=True).stdout
+            fields = [line.strip() for line in info.splitlines() if "xwininfo:" in line or "Map State" in line]
+            lines.append("window %s: %s; %s" % (window, "; ".join(fields), " ".join(state.split())))
+        for name, log in self.logs.items():
+            log.flush()
+            with open(log.name) as f:
+                lines.append("%s said: %r" % (name, f.read()[-2000:]))
+        for proc in self.procs:
+            lines.append("%s: %s" % (proc.args[0], "running" if proc.poll() is None else "ended %r" % proc.poll()))
+        return "\n".join(lines)
 
     def xdotool(self, *args, check=True):
         result = subprocess.run(["xdotool", *args], env=self.env, capture_output=True, text=True)
@@ -231,16 +265,31 @@ class IntroRun:
         # A cold start of GTK on a busy machine (font caches, the accessibility bus) can take many seconds.
         prompt = self.desktop.find_window(PROMPT_TITLE, 30.0)
         if prompt is None:
-            names = self.desktop.xdotool("search", "--name", ".", "getwindowname", "%@", check=False)
-            raise AssertionError("the prompt did not appear; status %r, windows %r, stderr: %r"
-                                 % (self.proc.poll(), names.splitlines(), self.stderr()))
+            raise AssertionError("the prompt did not appear\n" + self.report())
         self.desktop.xdotool("windowactivate", "--sync", prompt, check=False)
         keys = {"Fullscreen": "Return", "Window": "alt+w", "Exit": "alt+e", "Escape": "Escape"}[choice]
         self.desktop.xdotool("key", "--clearmodifiers", keys)
         return prompt
 
     def intro_window(self, timeout=15.0):
-        return self.desktop.find_window(WINDOW_TITLE, timeout)
+        """The intro window's id; a failure, with what the program and the desktop were doing, if none came."""
+        window = self.desktop.find_window(WINDOW_TITLE, timeout)
+        if window is None:
+            raise AssertionError("no intro window\n" + self.report())
+        return window
+
+    def report(self):
+        """The program's status, its threads' stacks while it runs, its stderr and the desktop's state."""
+        lines = ["status %r, stderr: %r" % (self.proc.poll(), self.stderr())]
+        if self.proc.poll() is None:
+            lines.append("threads waiting in: %r" % [read_text("/proc/%d/task/%s/wchan" % (self.proc.pid, task))
+                                                     for task in os.listdir("/proc/%d/task" % self.proc.pid)])
+            if shutil.which("gdb"):
+                stacks = subprocess.run(["gdb", "-batch", "-p", str(self.proc.pid), "-ex", "thread apply all bt 30"],
+                                        capture_output=True, text=True, timeout=120).stdout
+                lines.append("stacks:\n" + "\n".join(line for line in stacks.splitlines()
+                                                      if line.startswith(("#", "Thread"))))
+        return "\n".join(lines + [self.desktop.report()])
 
     def key(self, *keys):
         self.desktop.xdotool("key", *keys)

@@ -7,9 +7,13 @@ import time
 
 from harness import Image
 
-BEAT = 60.0 / 102.0
-HAND_OFF = 4.0  # seconds of jingle before the soundtrack starts
-SOUNDTRACK = 32.95
+TESTS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
+with open(os.path.join(TESTS, "show.json")) as _f:
+    NUMBERS = json.load(_f)
+BEAT = 60.0 / NUMBERS["tempo"]
+HAND_OFF = NUMBERS["handOver"]  # seconds of jingle before the soundtrack starts
+SOUNDTRACK = NUMBERS["soundtrackFrames"] / NUMBERS["sampleRate"]
+SHOW_LENGTH = HAND_OFF + SOUNDTRACK
 # How long after its moment a cue's picture may still be found: the screen may show a frame or two late on a
 # busy machine. It stays below the time from any cue to a later picture its checks would also pass (the
 # raster bars give way to the greetings 0.53 s after theirs, 'Nop' to 'Nahh' 1.06 s after its own).
@@ -17,8 +21,10 @@ LATE = 0.5
 # When each letter of the question appears: jingle steps 0, 2, 4, 8, 10 and 11 of 60 / (140 x 4) s.
 QUESTION_STEPS = [step * 60.0 / (140 * 4) for step in (0, 2, 4, 8, 10, 11)]
 # The invitation's heading begins left of the greetings heading: ink here is the invitation screen.
-INVITATION_HEADING_START = (211, 108, 38, 34)
-DARK_BLUE = (0, 8, 47)
+INVITATION_HEADING_START = tuple(NUMBERS["invitation"]["headingStart"])
+INVITATION_HEADING = tuple(NUMBERS["invitation"]["heading"])
+INVITATION_BODY = tuple(NUMBERS["invitation"]["body"])
+DARK_BLUE = tuple(NUMBERS["darkBlue"])
 
 
 def lit(rgb):
@@ -112,9 +118,14 @@ class Screen:
             time.sleep(delay)
         while True:
             before, after, picture = self.picture()
-            found = problems(picture)
-            if not found or self.clock() > self.start[0] + at + late:
-                return self.show_times(before, after), found
+            times = self.show_times(before, after)
+            if last is None and late > 0 and times[0] > at + late:
+                # Not one picture in the cue's time: the machine was too busy to look, which says nothing of
+                # the show. (A check with no lateness allowed looks at the first picture after its moment.)
+                return times, ["missed: no picture could be taken from show time %.2f to %.2f s" % (at, at + late)]
+            last = times, problems(picture)
+            if not last[1] or self.clock() > self.start[0] + at + late:
+                return last
 
 
 def beats(b):
@@ -123,7 +134,7 @@ def beats(b):
 
 def load_cues():
     """The shared cue table, as (name, seconds after the first frame, state, checks as (box, predicate, min, max))."""
-    with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "cues.json")) as f:
+    with open(os.path.join(TESTS, "cues.json")) as f:
         table = json.load(f)["cues"]
     tests = {"lit": lit, "white": white, "coloured": coloured}
     return [(cue["name"], cue["at"] if cue["clock"] == "jingle" else beats(cue["at"]), cue["state"],
@@ -170,7 +181,7 @@ def watch_show(screen):
     # The invitation screen after the soundtrack's end, and it stays.
     def invitation_problems(shot):
         wrong = background_problems(screen, shot, DARK_BLUE)
-        for box, what in (((210, 100, 380, 50), "heading"), ((50, 200, 700, 250), "body")):
+        for box, what in ((INVITATION_HEADING, "heading"), (INVITATION_BODY, "body")):
             if screen.count(shot, box, white) < 100:
                 wrong.append("no %s" % what)
         if screen.count(shot, INVITATION_HEADING_START, lambda rgb: tuple(rgb) != DARK_BLUE) < 50:

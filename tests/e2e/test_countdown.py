@@ -4,13 +4,15 @@ import time
 import unittest
 
 from harness import Desktop, IntroRun
+from show import DARK_BLUE, INVITATION_HEADING_START
 
 OPENING = 1628946000  # 2021-08-14 13:00:00 UTC
-DARK_BLUE = (0, 8, 47)
 # The body's monospaced grid in the window: size 18 from (50, 200), 9 units a character (half the size), 21 a line.
 BODY_LEFT, BODY_TOP, ADVANCE, LINE = 50, 200, 9, 21
 DATE_LINE = "Opening event: 2021-08-14 at 15:00 CEST (UTC+2)"
 COUNT_COLUMN = len("  (that's in ")
+# How far behind the wall clock the frame on the screen may be when it is read.
+STALE = 0.4
 
 
 def dark_blue_client(shot):
@@ -27,6 +29,11 @@ def dark_blue_client(shot):
     if y + 600 > shot.height or shot.pixel(x + 799, y + 599) != DARK_BLUE:
         return None
     return (x, y, 800, 600)
+
+
+def offset(inner, box):
+    """A box of the 800 x 600 view where the view stands at box on the screen."""
+    return (box[0] + inner[0], box[1] + inner[1]) + tuple(inner[2:])
 
 
 def cell(shot, box, line, column):
@@ -47,24 +54,28 @@ class Countdown(unittest.TestCase):
 
     def wait_for_invitation(self, timeout=70.0):
         """The window's client box once it shows the invitation."""
-        self.assertIsNotNone(self.run_.intro_window(), "no intro window")
+        self.run_.intro_window()
         deadline = time.monotonic() + timeout
         while time.monotonic() < deadline:
             shot = self.desktop.screenshot()
             box = dark_blue_client(shot)
             # The heading's first letters stand left of where the greetings heading begins.
-            if box and shot.count((box[0] + 211, box[1] + 108, 38, 34), lambda p: p != DARK_BLUE) > 50:
+            if box and shot.count(offset(INVITATION_HEADING_START, box), lambda p: p != DARK_BLUE) > 50:
                 return box
             time.sleep(0.5)
         self.fail("the invitation screen did not appear")
 
     def capture(self):
-        """A screenshot and the real second it belongs to, or None if the grab straddled a second."""
+        """A screenshot taken late in a real second and that second, or None if the grab ran into the next."""
+        # The screen shows the last frame drawn, which on a busy machine was seen to lag the wall clock by more
+        # than a sixtieth: a frame drawn up to STALE seconds before the screenshot still shows its second.
+        into = time.time() % 1.0
+        if into < STALE:
+            time.sleep(STALE - into)
         before = time.time()
         shot = self.desktop.screenshot()
         after = time.time()
-        # A frame a sixtieth late still shows the previous second's number.
-        if int(before - 0.05) != int(after):
+        if int(before) != int(after) or before % 1.0 < STALE:
             return None
         return int(after), shot
 

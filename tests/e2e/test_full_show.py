@@ -19,7 +19,6 @@ class FullShow(unittest.TestCase):
             self.addCleanup(run.close)
             run.answer_prompt("Window")
             window = run.intro_window()
-            self.assertIsNotNone(window, "no intro window")
             screen = Screen(desktop, window)
             self.assertTrue(screen.wait_for_start(), "the question's letters were not seen coming")
 

@@ -7,6 +7,7 @@ import tempfile
 import time
 import unittest
 
+import show
 from harness import EVENT_URL, EXE, PROMPT_TITLE, WINDOW_TITLE, Desktop, IntroRun, wait_until
 
 # How long a second launch, if there were one, would take to show: a launch is a fork and a tiny script.
@@ -25,7 +26,6 @@ class PromptAnswers(unittest.TestCase):
     def test_enter_opens_a_fullscreen_window_of_the_screen_size(self):
         desktop, run = self.run_choice("Fullscreen")
         window = run.intro_window()
-        self.assertIsNotNone(window, "no intro window")
         self.assertEqual(desktop.geometry(window)[2:], (1280, 720))
         run.key("Escape")
         self.assertEqual(run.wait(10), 0)
@@ -33,7 +33,6 @@ class PromptAnswers(unittest.TestCase):
     def test_window_button_gives_an_800_by_600_window(self):
         desktop, run = self.run_choice("Window")
         window = run.intro_window()
-        self.assertIsNotNone(window, "no intro window")
         self.assertEqual(desktop.geometry(window)[2:], (800, 600))
         self.assertIsNone(desktop.find_window(PROMPT_TITLE, timeout=0.1), "the prompt is still on the screen")
         run.key("Escape")
@@ -113,7 +112,6 @@ class IntroKeys(unittest.TestCase):
         self.addCleanup(self.run_.close)
         self.run_.answer_prompt(choice)
         window = self.run_.intro_window()
-        self.assertIsNotNone(window, "no intro window")
         self.assertTrue(self.desktop.focus(window), "the intro window never got the keyboard focus")
         return window
 
@@ -139,6 +137,15 @@ class IntroKeys(unittest.TestCase):
         self.assertIsNone(self.run_.proc.poll(), "the intro stopped")
 
         # Held down while auto-repeat and mouse motion keep events coming: still one more page, not dozens.
+        # A second client listening on the window counts the presses the server sent it.
+        seen = os.path.join(self.desktop.tmp, "xev.log")
+        with open(seen, "w") as out:
+            witness = subprocess.Popen(["xev", "-id", window, "-event", "keyboard"], env=self.desktop.env,
+                                       stdout=out, stderr=subprocess.DEVNULL)
+        self.addCleanup(witness.kill)
+        # Listening once a Shift press (which the intro ignores) shows up.
+        self.assertTrue(wait_until(lambda: self.desktop.xdotool("key", "shift") == "" and "Shift" in read(seen),
+                                   10.0, interval=0.2), "the witness never listened")
         x, y, w, h = self.desktop.geometry(window)
         self.desktop.xdotool("keydown", "f")
         for i in range(20):
@@ -148,6 +155,11 @@ class IntroKeys(unittest.TestCase):
         time.sleep(0.8)
         self.desktop.xdotool("keyup", "f")
         self.assertEqual(self.wait_opened(2), ["1:" + EVENT_URL] * 2)
+        witness.terminate()
+        witness.wait()
+        presses = sum(1 for event in read(seen).split("\n\n")
+                      if event.strip().startswith("KeyPress") and "(keysym 0x66, f)" in event)
+        self.assertGreaterEqual(presses, 3, "the key's auto-repeat never reached the window")
         self.assertIsNone(self.run_.proc.poll(), "the intro stopped")
         # The launchers have exited; none may linger as a zombie child of the intro.
         wait_until(lambda: not self.children("Z"), 5.0)
@@ -184,10 +196,16 @@ class IntroKeys(unittest.TestCase):
             self.skipTest(group.unusable)
         self.assertIsNone(group.unusable)
         self.addCleanup(group.remove)
-        self.start("Window")
+        window = self.start("Window")
         # The intro ends before its group goes, so the group is empty by then.
         self.addCleanup(self.run_.kill)
         group.add(self.run_.proc.pid)
+        # Past the hand-over, whose soundtrack starts a thread of its own: from then on only the page key
+        # makes processes, so the group's count of refused ones counts the presses handled.
+        screen = show.Screen(self.desktop, window)
+        refusals = [checks for _, _, state, checks in show.CUES if state == "Refusals"]
+        self.assertTrue(wait_until(lambda: any(not show.cue_problems(screen, screen.picture()[2], checks)
+                                               for checks in refusals), 20.0), "the refusals never showed")
 
         # Room for the launcher, none for the thread that would wait for it: the launcher stays a zombie.
         group.limit(group.current() + 1)
@@ -195,12 +213,17 @@ class IntroKeys(unittest.TestCase):
         self.assertTrue(wait_until(lambda: self.children("Z"), 10.0), "the launcher was reaped or never ran")
         self.assertEqual(self.run_.opened(), ["1:" + EVENT_URL])
         self.assertIsNone(self.run_.proc.poll(), "the intro ended when the reaper could not start")
+        self.assertEqual(group.refused(), 1, "only the reaper's thread was to be refused")
 
         # No room for a launcher at all: each press fails, one line says so.
         group.limit(1)
         self.run_.key("f", "f", "f")
-        self.assertTrue(wait_until(lambda: "cannot start xdg-open" in self.run_.stderr(), 10.0), self.run_.stderr())
-        # Room again: this press opens the page, and as keys are handled in order, the three before it are done.
+        # The first refusal prints the line, yet the other two presses may still be on their way: lifting the
+        # limit before they are handled would let them open pages.
+        self.assertTrue(wait_until(lambda: group.refused() >= 4, 10.0), "refused %d" % group.refused())
+        self.assertEqual(group.refused(), 4)
+        self.assertIn("cannot start xdg-open", self.run_.stderr())
+        # Room again: this press opens the page.
         group.limit("max")
         self.run_.key("f")
         self.assertEqual(self.wait_opened(2), ["1:" + EVENT_URL] * 2)
@@ -315,6 +338,10 @@ class PidsGroup:
 
     def current(self):
         return int(read(os.path.join(self.path, "pids.current")))
+
+    def refused(self):
+        """How many times the group refused a new process or thread (pids.events)."""
+        return int(read(os.path.join(self.path, "pids.events")).split()[1])
 
     def limit(self, value):
         write(os.path.join(self.path, "pids.max"), str(value))

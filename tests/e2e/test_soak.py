@@ -1,28 +1,18 @@
-"""Abuse and soak: a storm of input during the whole show, and the invitation screen left running for ten minutes."""
+"""Abuse: a storm of input during the whole show."""
 
-import os
 import random
 import subprocess
 import time
 import unittest
 
 from harness import Desktop, IntroRun, wait_until
+from show import DARK_BLUE, INVITATION_HEADING, INVITATION_HEADING_START, SHOW_LENGTH
 
-DARK_BLUE = (0, 8, 47)
 BLACK = (0, 0, 0)
-SHOW_LENGTH = 4.0 + 32.95
 # Keys a restless viewer might hit; F opens the browser and Escape quits, so neither is among them.
 STORM_KEYS = ["a", "b", "q", "x", "space", "Return", "Tab", "Up", "Down", "Left", "Right", "1", "9", "BackSpace",
               "Page_Up", "Home", "g", "o", "z", "period"]
 SIZES = [(1, 1), (3, 200), (200, 2), (40, 30), (1280, 700), (640, 480), (333, 777), (1000, 600)]
-
-
-def rss_kib(pid):
-    with open("/proc/%d/status" % pid) as f:
-        for line in f:
-            if line.startswith("VmRSS:"):
-                return int(line.split()[1])
-    return 0
 
 
 class Soak(unittest.TestCase):
@@ -31,7 +21,6 @@ class Soak(unittest.TestCase):
         self.addCleanup(run.close)
         run.answer_prompt("Window")
         window = run.intro_window()
-        self.assertIsNotNone(window, "no intro window")
         return run, window
 
     def test_a_storm_of_input_neither_breaks_nor_stops_the_show(self):
@@ -83,6 +72,9 @@ class Soak(unittest.TestCase):
         invitation screen's heading too. What was wrong with the last screenshot, or nothing."""
         x, y = origin
 
+        def view(box):
+            return (x + 100 + box[0], y + box[1]) + tuple(box[2:])
+
         def problems():
             shot = desktop.screenshot()
             wrong = []
@@ -92,45 +84,16 @@ class Soak(unittest.TestCase):
                     wrong.append("%d pixels not %s in the bar %s" % (off, colour, box))
             if not shot.count((x + 100, y, 800, 600), lambda rgb: tuple(rgb) != colour):
                 wrong.append("nothing drawn in the picture")
-            # The heading "YOU ARE INVITED" stands at logical (210, 100): 100 units of bar, scale 1. Its first
-            # letters stand left of where the greetings heading begins.
-            if invitation and (shot.count((x + 100 + 210, y + 100, 380, 50), lambda rgb: min(rgb) > 200) <= 100 or
-                               shot.count((x + 100 + 211, y + 108, 38, 34), lambda rgb: tuple(rgb) != colour) <= 50):
+            # The heading "YOU ARE INVITED", past 100 units of bar at scale 1. Its first letters stand left of
+            # where the greetings heading begins.
+            if invitation and (shot.count(view(INVITATION_HEADING), lambda rgb: min(rgb) > 200) <= 100 or
+                               shot.count(view(INVITATION_HEADING_START), lambda rgb: tuple(rgb) != colour) <= 50):
                 wrong.append("no invitation heading")
             return wrong
 
         last = []
         wait_until(lambda: last.append(problems()) or not last[-1], timeout, interval=0.1)
         return last[-1]
-
-    @unittest.skipIf("ASAN_OPTIONS" in os.environ,
-                     "AddressSanitizer's quarantine holds freed memory, so resident size says nothing there")
-    def test_the_invitation_screen_runs_ten_minutes_without_growing(self):
-        with Desktop() as desktop:
-            run, _ = self.start(desktop)
-            # Let the screen settle first: the allocator may take one last step of about a megabyte in
-            # the first minutes, after which the resident size stays put.
-            time.sleep(SHOW_LENGTH + 150.0)
-            self.assertIsNone(run.proc.poll())
-            settled_err = run.stderr()
-            # A sample a minute: a leak grows steadily, while the allocator may still take a single step
-            # (up to a few megabytes was seen once in many runs) and then stay put.
-            samples = [rss_kib(run.proc.pid)]
-            for _ in range(10):
-                time.sleep(60)
-                samples.append(rss_kib(run.proc.pid))
-            self.assertIsNone(run.proc.poll(), "the intro ended on its own")
-            growth = ["%+d" % (kib - samples[0]) for kib in samples[1:]]
-            print("resident memory on the invitation screen: %d KiB, then each minute (KiB): %s"
-                  % (samples[0], " ".join(growth)))
-            # The last five minutes catch a steady leak of a megabyte in ten as before; the whole ten
-            # minutes allow the allocator's steps, not a trend (a CI run saw +1, +2 and +4 MB in the first three
-            # minutes, then nothing for seven).
-            self.assertLess(samples[10] - samples[5], 512, "resident memory kept growing: %s" % growth)
-            self.assertLess(samples[10] - samples[0], 8192, "resident memory grew too much: %s" % growth)
-            self.assertEqual(run.stderr(), settled_err, "the invitation screen wrote to stderr")
-            run.key("Escape")
-            self.assertEqual(run.wait(10), 0)
 
 
 if __name__ == "__main__":

@@ -19,7 +19,6 @@ class HeldUpDisplay(unittest.TestCase):
             self.addCleanup(run.close)
             run.answer_prompt("Window")
             window = run.intro_window()
-            self.assertIsNotNone(window, "no intro window")
             screen = show.Screen(desktop, window)
             self.assertTrue(screen.wait_for_start(), "the question's letters were not seen coming")
 
@@ -40,7 +39,8 @@ class HeldUpDisplay(unittest.TestCase):
                 shot = desktop.screenshot()
                 box = test_countdown.dark_blue_client(shot)
                 # The invitation's heading starts left of where the greetings heading does.
-                return box and shot.count((box[0] + 211, box[1] + 108, 38, 34), lambda p: p != (0, 8, 47)) > 50
+                return box and shot.count(test_countdown.offset(show.INVITATION_HEADING_START, box),
+                                          lambda p: p != show.DARK_BLUE) > 50
 
             self.assertTrue(wait_until(invitation, 10.0, interval=0.3),
                             "the invitation screen never came after the stall")

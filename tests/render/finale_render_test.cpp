@@ -1,6 +1,7 @@
 // The last four scenes on a real frame: scroller glyphs on their wave, bars on their rows, greetings, invitation.
 #include "GlyphCells.hpp"
 #include "RenderFixture.hpp"
+#include "ShowNumbers.hpp"
 
 #include "scenes/Finale.hpp"
 #include "scenes/Toolkit.hpp"
@@ -13,7 +14,8 @@
 
 namespace
 {
-const sf::Color darkBlue(0, 8, 47);
+const std::array<std::uint8_t, 3>& showBlue = showNumbers().darkBlue;
+const sf::Color darkBlue(showBlue[0], showBlue[1], showBlue[2]);
 
 using FinaleRenderTest = RenderFixture;
 

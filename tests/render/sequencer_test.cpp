@@ -1,10 +1,12 @@
 // Scene changes on the music clock: each mark fires at its value and not below, one per frame, only forward.
 #include "GlyphCells.hpp"
 #include "RenderFixture.hpp"
+#include "ShowNumbers.hpp"
 
 namespace
 {
-const sf::Color darkBlue(0, 8, 47);
+const std::array<std::uint8_t, 3>& showBlue = showNumbers().darkBlue;
+const sf::Color darkBlue(showBlue[0], showBlue[1], showBlue[2]);
 const sf::IntRect wholeFrame(0, 0, 800, 600);
 
 class SequencerTest : public RenderFixture
@@ -133,7 +135,7 @@ TEST_F(SequencerTest, StalledLoopStepsOneStatePerFrame)
 
 TEST_F(SequencerTest, PausedNearItsEndTheSoundtrackHasNotFinished)
 {
-    pinMusic(32.9f);
+    pinMusic(static_cast<float>(showNumbers().soundtrackSeconds()) - 0.05f);
     EXPECT_EQ(renderFrom(Greetings), Greetings);
 }
 

@@ -2,6 +2,8 @@
 #include "scenes/Clock.hpp"
 #include "scenes/Opening.hpp"
 
+#include "ShowNumbers.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -24,7 +26,8 @@ TEST(MusicClock, BeatPositionIsFormedInSinglePrecision)
         {30.294117f, 51.5f},      // the raster-bar mark, which exact arithmetic misses by a millionth
     };
     for (const auto& c : cases)
-        EXPECT_EQ(clock_math::beatPositionAt(c.seconds, 102), c.beat) << c.seconds << " s";
+        EXPECT_EQ(clock_math::beatPositionAt(c.seconds, static_cast<std::int16_t>(showNumbers().tempo)), c.beat)
+            << c.seconds << " s";
 }
 
 TEST(MusicClock, BarIndexCountsWholeFourBeatBars)

@@ -27,12 +27,19 @@ def setUpModule():
     prefix = made.stdout.strip().splitlines()[-1]
 
 
+def no_network_namespace():
+    """Why this user cannot make a private network namespace (a container may forbid it), or None if it can."""
+    probe = subprocess.run(["unshare", "-rn", "true"], capture_output=True, text=True)
+    return None if probe.returncode == 0 else "no network namespace for this user: " + probe.stderr.strip()
+
+
+NO_NETWORK_NAMESPACE = no_network_namespace()
+needs_network_namespace = unittest.skipIf(NO_NETWORK_NAMESPACE, NO_NETWORK_NAMESPACE)
+
+
 def offline(*command, **kwargs):
     """Runs in a private network namespace without interfaces, where any download fails."""
-    made = subprocess.run(["unshare", "-rn", *command], capture_output=True, text=True, **kwargs)
-    if "unshare failed" in made.stderr or "Operation not permitted" in made.stderr:
-        raise unittest.SkipTest("no network namespace for this user: " + made.stderr.strip())
-    return made
+    return subprocess.run(["unshare", "-rn", *command], capture_output=True, text=True, **kwargs)
 
 
 def glyph_count(path):
@@ -57,6 +64,7 @@ def stream_info(path):
 
 
 class Cache(unittest.TestCase):
+    @needs_network_namespace
     def test_a_second_run_is_offline_and_builds_nothing(self):
         stamp = os.path.join(prefix, "share", "vimbra-web-deps", "versions.txt")
         before = os.stat(stamp).st_mtime_ns
@@ -124,6 +132,7 @@ class Failures(unittest.TestCase):
                 self.assertEqual(made.stdout, "")
                 self.assertIn("install Debian's " + package, made.stderr)
 
+    @needs_network_namespace
     def test_no_reachable_sources_is_said(self):
         with tempfile.TemporaryDirectory() as cache:
             made = offline(SCRIPT, env=dict(os.environ, VIMBRA_WEB_DEPS=cache))

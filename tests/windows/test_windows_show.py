@@ -13,7 +13,7 @@ import zipfile
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "e2e"))
 from harness import PROMPT_TITLE, WINDOW_TITLE, Wine, wait_until  # noqa: E402
-from show import Screen, lit, watch_show  # noqa: E402
+from show import HAND_OFF, Screen, lit, watch_show  # noqa: E402
 
 ZIP = os.environ.get("VIMBRA_WINDOWS_ZIP", "")
 ASSETS = os.environ.get("VIMBRA_ASSET_DIR", "")
@@ -21,7 +21,6 @@ EVENT_URL = os.environ.get("VIMBRA_EVENT_URL", "")
 
 RATE = 44100
 FRAME = 4  # bytes of one stereo 16-bit sample frame
-HAND_OFF = 4.0
 
 
 def decoded(name):

@@ -1,9 +1,12 @@
 // Checks the committed icon: size, opacity, background colour and a white, smoothly edged mark; the
 // Windows icon file: six sizes of the same picture; and the desktop theme's sizes, the same again.
+#include "ShowNumbers.hpp"
+
 #include <SFML/Graphics/Image.hpp>
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <fstream>
@@ -15,7 +18,9 @@ namespace
 {
 
 const char* const iconPath = VIMBRA_ASSET_DIR "/icon.png";
-const sf::Color background(0, 8, 47);
+// The show's dark blue.
+const std::array<std::uint8_t, 3>& showBlue = showNumbers().darkBlue;
+const sf::Color background(showBlue[0], showBlue[1], showBlue[2]);
 constexpr unsigned iconSize = 512;
 
 class IconTest : public ::testing::Test

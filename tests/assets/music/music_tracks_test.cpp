@@ -1,4 +1,6 @@
 // Decodes the committed jingle and soundtrack and checks format, levels and timing to the picture.
+#include "ShowNumbers.hpp"
+
 #include <SFML/Audio/InputSoundFile.hpp>
 #include <gtest/gtest.h>
 
@@ -71,7 +73,8 @@ TEST_P(TrackFormat, DecodesAsCdQualityStereoOfExactLength)
 
 INSTANTIATE_TEST_SUITE_P(Music, TrackFormat,
                          testing::Values(FormatCase{"jingle", 877669, 19.9018f},
-                                         FormatCase{"soundtrack", 1452976, 32.9473f}),
+                                         FormatCase{"soundtrack", showNumbers().soundtrackFrames,
+                                                    static_cast<float>(showNumbers().soundtrackSeconds())}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // --- levels ---------------------------------------------------------------------------------
@@ -165,7 +168,7 @@ std::vector<Cue> cueSheet()
                                                   {10, "Imbra"}, {11, "Imbra?"}, {14, "Ja."}, {28, "fade chord"}};
     for (const auto& [s, what] : jingle)
         cues.push_back({"jingle", s * step, what});
-    const double beat = 60.0 / 102.0;
+    const double beat = 60.0 / showNumbers().tempo;
     const std::pair<double, const char*> song[] = {{0, "N"},          {1, "e"},
                                                    {2, "i"},          {3, "n"},
                                                    {5, "N"},          {5.5, "o"},
