@@ -8,7 +8,11 @@ import shutil
 import struct
 import subprocess
 import tempfile
+import sys
 import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
+from deps_script import needs_network_namespace, offline, prefix_of  # noqa: E402
 
 SOURCE = os.environ.get("VIMBRA_SOURCE_DIR", "")
 SCRIPT = os.path.join(SOURCE, "scripts", "web-deps.sh")
@@ -21,25 +25,9 @@ prefix = ""
 
 def setUpModule():
     global prefix
-    made = subprocess.run([SCRIPT], capture_output=True, text=True)
-    if made.returncode != 0:
-        raise RuntimeError("web-deps.sh failed:\n" + made.stderr)
-    prefix = made.stdout.strip().splitlines()[-1]
+    prefix = prefix_of(SCRIPT)
 
 
-def no_network_namespace():
-    """Why this user cannot make a private network namespace (a container may forbid it), or None if it can."""
-    probe = subprocess.run(["unshare", "-rn", "true"], capture_output=True, text=True)
-    return None if probe.returncode == 0 else "no network namespace for this user: " + probe.stderr.strip()
-
-
-NO_NETWORK_NAMESPACE = no_network_namespace()
-needs_network_namespace = unittest.skipIf(NO_NETWORK_NAMESPACE, NO_NETWORK_NAMESPACE)
-
-
-def offline(*command, **kwargs):
-    """Runs in a private network namespace without interfaces, where any download fails."""
-    return subprocess.run(["unshare", "-rn", *command], capture_output=True, text=True, **kwargs)
 
 
 def glyph_count(path):
