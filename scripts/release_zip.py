@@ -1,6 +1,7 @@
 """What the release zips share: the project's settings, the commit's time, and writing entries in a fixed
 order with fixed times and permissions, so that the same inputs give the same bytes."""
 
+import argparse
 import os
 import re
 import subprocess
@@ -116,3 +117,25 @@ def write_zip(path, top, files, epoch):
             info = entry(top + "/" + name, epoch, 0o100755 if executable else 0o100644)
             z.writestr(info, data, compress_type=zipfile.ZIP_DEFLATED, compresslevel=9)
     os.replace(temporary, path)
+
+
+def release_arguments(description, built, built_help, platform, deps_script):
+    """The command line of a release script: what was built, then the dependency prefix, the build folder, the event
+    address, the version and where the zip goes; returns (arguments, version, event address)."""
+    parser = argparse.ArgumentParser(description=description)
+    parser.add_argument(built, help=built_help)
+    parser.add_argument("--deps", required=True, help="the {} dependency prefix (scripts/{})".format(platform, deps_script))
+    parser.add_argument("--build-dir", help="the {} build folder, for its event page setting".format(platform))
+    parser.add_argument("--event-url", help="the event page address (default: the build folder's, else the project's)")
+    parser.add_argument("--version", help="default: the CMake project version")
+    parser.add_argument("--output-dir", default=os.path.join(ROOT, "dist"))
+    args = parser.parse_args()
+    return args, args.version or project_version(), event_url(args.event_url, args.build_dir)
+
+
+def write_release(output_dir, zip_name, top, files):
+    """Writes the zip into output_dir, dated by the last commit, and prints its path."""
+    os.makedirs(output_dir, exist_ok=True)
+    path = os.path.join(output_dir, zip_name)
+    write_zip(path, top, files, source_date_epoch())
+    print(path)

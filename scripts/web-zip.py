@@ -4,12 +4,11 @@ publishes it, our licence and the licences of the font, the libraries and emscri
 inputs give the same bytes: entries in a fixed order, with fixed times (SOURCE_DATE_EPOCH, else the last
 commit's) and permissions."""
 
-import argparse
 import os
 import sys
 
 sys.dont_write_bytecode = True  # no __pycache__ in the clone
-from release_zip import ROOT, event_url, fail, licence_files, project_version, read, source_date_epoch, write_zip  # noqa: E402
+from release_zip import ROOT, fail, licence_files, read, release_arguments, write_release  # noqa: E402
 
 # The libraries' licence folders in the dependency prefix (share/licenses/<name>), in the zip's order.
 LIBRARIES = ("FreeType", "libFLAC")
@@ -59,23 +58,12 @@ def contents(page, deps, emscripten_licences, version, url):
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("page", help="the page folder the vimbra-web target leaves (<build>/web)")
-    parser.add_argument("--deps", required=True, help="the web dependency prefix (scripts/web-deps.sh)")
-    parser.add_argument("--build-dir", help="the web build folder, for its event page setting")
-    parser.add_argument("--event-url", help="the event page address (default: the build folder's, else the project's)")
-    parser.add_argument("--version", help="default: the CMake project version")
-    parser.add_argument("--output-dir", default=os.path.join(ROOT, "dist"))
-    args = parser.parse_args()
-
-    version = args.version or project_version()
-    url = event_url(args.event_url, args.build_dir)
+    args, version, url = release_arguments(__doc__.splitlines()[0], "page",
+                                           "the page folder the vimbra-web target leaves (<build>/web)", "web",
+                                           "web-deps.sh")
     top = "vimbra-invitation-" + version + "-web"
     files = contents(args.page, args.deps, EMSCRIPTEN_LICENCES, version, url)
-    os.makedirs(args.output_dir, exist_ok=True)
-    path = os.path.join(args.output_dir, top + ".zip")
-    write_zip(path, top, files, source_date_epoch())
-    print(path)
+    write_release(args.output_dir, top + ".zip", top, files)
 
 
 if __name__ == "__main__":

@@ -3,12 +3,11 @@
 our licence and the licences of the font and the libraries. The same inputs give the same bytes: entries
 in a fixed order, with fixed times (SOURCE_DATE_EPOCH, else the last commit's) and permissions."""
 
-import argparse
 import os
 import sys
 
 sys.dont_write_bytecode = True  # no __pycache__ in the clone
-from release_zip import ROOT, event_url, licence_files, project_version, read, source_date_epoch, write_zip  # noqa: E402
+from release_zip import ROOT, licence_files, read, release_arguments, write_release  # noqa: E402
 
 # The libraries' licence folders in the dependency prefix (share/licenses/<name>), in the zip's order.
 LIBRARIES = ("SFML", "FreeType", "SDL2", "libFLAC")
@@ -38,22 +37,10 @@ def contents(exe, deps, version, url):
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("exe", help="the built vimbra-invitation.exe")
-    parser.add_argument("--deps", required=True, help="the Windows dependency prefix (scripts/windows-deps.sh)")
-    parser.add_argument("--build-dir", help="the Windows build folder, for its event page setting")
-    parser.add_argument("--event-url", help="the event page address (default: the build folder's, else the project's)")
-    parser.add_argument("--version", help="default: the CMake project version")
-    parser.add_argument("--output-dir", default=os.path.join(ROOT, "dist"))
-    args = parser.parse_args()
-
-    version = args.version or project_version()
-    url = event_url(args.event_url, args.build_dir)
+    args, version, url = release_arguments(__doc__.splitlines()[0], "exe", "the built vimbra-invitation.exe", "Windows",
+                                           "windows-deps.sh")
     top = "vimbra-invitation-" + version
-    os.makedirs(args.output_dir, exist_ok=True)
-    path = os.path.join(args.output_dir, top + "-win64.zip")
-    write_zip(path, top, contents(args.exe, args.deps, version, url), source_date_epoch())
-    print(path)
+    write_release(args.output_dir, top + "-win64.zip", top, contents(args.exe, args.deps, version, url))
 
 
 if __name__ == "__main__":
