@@ -212,8 +212,7 @@ class UnpackedIntro(unittest.TestCase):
     def test_window_class_is_the_desktop_entrys_startup_class(self):
         desktop, intro = self.start()
         intro.answer_prompt("Window")
-        window = intro.intro_window()
-        self.assertIsNotNone(window, "no intro window; stderr: %r" % intro.stderr())
+        window = intro.intro_window()  # fails with the program's and the desktop's state when none comes
         xprop = run("xprop", "-id", window, "WM_CLASS", env=desktop.env, check=True).stdout
         # WM_CLASS(STRING) = "instance", "class"
         instance, wm_class = [part.strip().strip('"') for part in xprop.split("=", 1)[1].split(",")]
