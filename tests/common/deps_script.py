@@ -1,7 +1,10 @@
 """What the tests of the dependency scripts share: running a script for its prefix, and running offline in a
 private network namespace, where any download fails."""
 
+import os
+import shutil
 import subprocess
+import tempfile
 import unittest
 
 
@@ -26,3 +29,17 @@ needs_network_namespace = unittest.skipIf(NO_NETWORK_NAMESPACE, NO_NETWORK_NAMES
 def offline(*command, **kwargs):
     """Runs in a private network namespace without interfaces, where any download fails."""
     return subprocess.run(["unshare", "-rn", *command], capture_output=True, text=True, **kwargs)
+
+
+def run_without(script, hidden):
+    """Runs a dependency script with a PATH that has every command of this one but the hidden ones."""
+    with tempfile.TemporaryDirectory() as bin_dir:
+        for directory in os.environ["PATH"].split(os.pathsep):
+            if not os.path.isdir(directory):
+                continue
+            for name in os.listdir(directory):
+                link = os.path.join(bin_dir, name)
+                if name not in hidden and not os.path.lexists(link):
+                    os.symlink(os.path.join(directory, name), link)
+        return subprocess.run([shutil.which("sh"), script], capture_output=True, text=True,
+                              env=dict(os.environ, PATH=bin_dir))

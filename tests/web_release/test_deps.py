@@ -12,7 +12,7 @@ import sys
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
-from deps_script import needs_network_namespace, offline, prefix_of  # noqa: E402
+from deps_script import needs_network_namespace, offline, prefix_of, run_without  # noqa: E402
 
 SOURCE = os.environ.get("VIMBRA_SOURCE_DIR", "")
 SCRIPT = os.path.join(SOURCE, "scripts", "web-deps.sh")
@@ -106,16 +106,8 @@ class Failures(unittest.TestCase):
 
     def test_a_missing_tool_is_named(self):
         for hidden, package in self.CASES:
-            with self.subTest(hidden=hidden), tempfile.TemporaryDirectory() as bin_dir:
-                for directory in os.environ["PATH"].split(os.pathsep):
-                    if not os.path.isdir(directory):
-                        continue
-                    for name in os.listdir(directory):
-                        link = os.path.join(bin_dir, name)
-                        if name not in hidden and not os.path.lexists(link):
-                            os.symlink(os.path.join(directory, name), link)
-                made = subprocess.run([shutil.which("sh"), SCRIPT], capture_output=True, text=True,
-                                      env=dict(os.environ, PATH=bin_dir))
+            with self.subTest(hidden=hidden):
+                made = run_without(SCRIPT, hidden)
                 self.assertEqual(made.returncode, 1)
                 self.assertEqual(made.stdout, "")
                 self.assertIn("install Debian's " + package, made.stderr)
