@@ -18,11 +18,12 @@ SETTLE = 20.0
 WATCH = 180.0
 STEP = 15.0
 # In the runs first measured the anonymous memory did not move by a single page over the watch; but two runs of
-# the whole suite on fresh clones later grew by steps of 1028 KiB (+1028 at 15 s and +1052 at 120 s in one; +1028 at
-# 15 s and +2080 at 150 s in the other, alone on an idle machine), with nothing between the steps. What takes those
-# steps is not found yet. A leak first fills the heap's free holes, which are resident already, and then grows the
-# heap: 16 bytes kept on every frame (LD_PRELOAD around the buffer swap) grew it by 964 and 1028 KiB within the
-# watch, so the bound below, three such steps, still fails a leak of a few dozen bytes a frame, not one of 16.
+# the whole suite on fresh clones later grew by steps of about 1 MiB with nothing between them: +24 KiB at 45 s
+# and +1052 at 135 s in one, beside the fast tests; +1028 at 15 s and +2080 at 150 s in the other, alone on an idle
+# machine. What takes those steps is not found yet. A leak first fills the heap's free holes, which are resident
+# already, and then grows the heap: 16 bytes kept on every frame (LD_PRELOAD around the buffer swap) grew it by
+# 964 and 1028 KiB within the watch, so the bound below, three such steps, still fails a leak of a few dozen
+# bytes a frame, not one of 16.
 BOUND_KIB = 3 * 1028 + 100
 
 
