@@ -6,7 +6,7 @@ set -eu
 capture=$1
 work=$2
 if [ -z "${DISPLAY:-}" ]; then
-  exec xvfb-run -a -s "-screen 0 800x600x24 -nolisten tcp -noreset" "$0" "$@"
+  exec "$(dirname "$0")/with-xvfb.sh" 800x600 "$0" "$@"
 fi
 mkdir -p "$work"
 rm -rf "$work/stills"

@@ -4,7 +4,7 @@ set -eu
 build=${1:-build}
 here=$(cd "$(dirname "$0")/.." && pwd)
 if [ -z "${DISPLAY:-}" ]; then
-  exec xvfb-run -a -s "-screen 0 1280x720x24 -nolisten tcp -noreset" "$0" "$build"
+  exec "$(dirname "$0")/with-xvfb.sh" 1280x720 "$0" "$build"
 fi
 # Absolute: the programs run in folders of their own, and LD_PRELOAD must still find the probe.
 build=$(cd "$build" && pwd)

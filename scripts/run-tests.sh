@@ -8,7 +8,7 @@ if [ $# -gt 0 ]; then
 fi
 
 if [ -z "${DISPLAY:-}" ]; then
-  exec xvfb-run -a -s "-screen 0 1280x720x24 -nolisten tcp -noreset" "$0" "$build" "$@"
+  exec "$(dirname "$0")/with-xvfb.sh" 1280x720 "$0" "$build" "$@"
 fi
 
 status=0
