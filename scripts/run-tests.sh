@@ -12,8 +12,8 @@ if [ -z "${DISPLAY:-}" ]; then
 fi
 
 status=0
-# The memory soak watches no clock, only an idle intro's resident size, and takes minutes: it runs beside the
-# fast layers, in a ctest of its own whose output (with the sizes it measured) is shown once it ends.
+# The memory soak watches no clock, only an idle intro's memory, and takes two minutes: it runs beside the fast
+# layers, in a ctest of its own whose output (with the sizes it measured) is shown once it ends.
 soak_log="$build/soak.log"
 ctest --test-dir "$build" --verbose -L soak "$@" >"$soak_log" 2>&1 &
 soak=$!

@@ -1,30 +1,32 @@
 """The invitation screen left running: once its first frames are drawn, the intro's memory stays put."""
 
 import os
+import tempfile
 import time
 import unittest
 
 from harness import Desktop, IntroRun, wait_until
 from show import DARK_BLUE, INVITATION_HEADING_START, SHOW_LENGTH
 
-# What grows, read from /proc/PID/smaps every 15 s for ten minutes from the window's first frame: everything comes
-# with the show's scenes and the invitation's first frames, and after those nothing, for nine minutes. With
-# Mesa's shader cache warm, the heap took 2.3 MB (the scenes' texts and glyph pages) and libLLVM's code 2.4 MB
-# as the invitation's shaders were compiled; with a cold cache (a fresh machine) LLVM's code and buffers took
-# 26 MB more in the first seconds and the heap 4.9 MB by the invitation, and again nothing after. Library code
-# is paged in and out by the kernel as it likes and a leak cannot hide in it, so only the anonymous memory
-# (heap, allocator arenas, the driver's buffers) is watched, from SETTLE seconds after the invitation appears.
-SETTLE = 20.0
-WATCH = 180.0
-STEP = 15.0
-# In the runs first measured the anonymous memory did not move by a single page over the watch; but two runs of
-# the whole suite on fresh clones later grew by steps of about 1 MiB with nothing between them: +24 KiB at 45 s
-# and +1052 at 135 s in one, beside the fast tests; +1028 at 15 s and +2080 at 150 s in the other, alone on an idle
-# machine. What takes those steps is not found yet. A leak first fills the heap's free holes, which are resident
-# already, and then grows the heap: 16 bytes kept on every frame (LD_PRELOAD around the buffer swap) grew it by
-# 964 and 1028 KiB within the watch, so the bound below, three such steps, still fails a leak of a few dozen
-# bytes a frame, not one of 16.
-BOUND_KIB = 3 * 1028 + 100
+PROBE = os.environ.get("VIMBRA_HEAP_PROBE", "")
+
+# Everything the intro holds comes with the show's scenes and the invitation's first frames (its glyph pages
+# among them); from SETTLE seconds after the invitation appears nothing more, to the byte.
+SETTLE = 10.0
+WATCH = 60.0
+STEP = 10.0
+# What the program holds from malloc (in use in the heap and in blocks mapped on their own), read by a probe
+# preloaded into it once a second of frames, between frames. Measured flat to the byte for three minutes in
+# runs of the whole suite. The slack is for a text whose buffer grows once to a longer string; a leak of 16
+# bytes a frame (32 with malloc's header, 60 frames a second) holds 112 KiB more after the watch.
+HEAP_SLACK = 16 * 1024
+# The resident anonymous memory: what a viewer sees, and the driver's own buffers outside malloc. A leak hides
+# here for minutes, since freed blocks stay resident in the heap's holes (1.5 MB on the invitation screen) and
+# a leak fills those first; so this only bounds growth outside malloc. Measured: +0 KiB in every run since
+# the driver's 1 MiB vertex buffers were taken out of the heap (the allocator setting in MemoryPosix.cpp; they
+# made steps of 1028 KiB before). The bound leaves room for the heap's top to grow by two of glibc's
+# 128 KiB pads.
+RESIDENT_BOUND_KIB = 256
 
 
 def anonymous_kib(pid):
@@ -36,12 +38,24 @@ def anonymous_kib(pid):
     raise AssertionError("no RssAnon for %d" % pid)
 
 
+def heap_bytes(log):
+    """The probe's latest note: (frames drawn, bytes held from malloc)."""
+    with open(log) as f:
+        lines = [line.split() for line in f.read().splitlines()]
+    if not lines:
+        raise AssertionError("the heap probe noted nothing: was it preloaded?")
+    frames, held = lines[-1]
+    return int(frames), int(held)
+
+
 class Memory(unittest.TestCase):
     @unittest.skipIf("ASAN_OPTIONS" in os.environ,
                      "AddressSanitizer's quarantine holds freed memory, so resident size says nothing there")
-    def test_invitation_screen_stays_within_its_first_minutes_size(self):
+    def test_invitation_screen_keeps_its_memory(self):
+        self.assertTrue(os.path.isfile(PROBE), "VIMBRA_HEAP_PROBE names no probe library: %r" % PROBE)
+        log = os.path.join(tempfile.mkdtemp(prefix="vimbra-heap-"), "heap.log")
         with Desktop() as desktop:
-            run = IntroRun(desktop)
+            run = IntroRun(desktop, extra_env={"LD_PRELOAD": PROBE, "VIMBRA_HEAP_LOG": log})
             self.addCleanup(run.close)
             run.answer_prompt("Window")
             window = run.intro_window()
@@ -56,15 +70,22 @@ class Memory(unittest.TestCase):
                             "the invitation screen never came\n" + run.report())
             time.sleep(SETTLE)
             settled_err = run.stderr()
-            samples = [anonymous_kib(run.proc.pid)]
-            while len(samples) * STEP <= WATCH:
+            heap = [heap_bytes(log)]
+            resident = [anonymous_kib(run.proc.pid)]
+            while len(resident) * STEP <= WATCH:
                 time.sleep(STEP)
                 self.assertIsNone(run.proc.poll(), "the intro ended on its own: " + run.stderr())
-                samples.append(anonymous_kib(run.proc.pid))
-            growth = " ".join("%+d" % (kib - samples[0]) for kib in samples[1:])
-            print("anonymous resident memory on the invitation screen: %d KiB, then every %d s (KiB): %s"
-                  % (samples[0], STEP, growth))
-            self.assertLess(samples[-1] - samples[0], BOUND_KIB, "anonymous memory grew: " + growth)
+                heap.append(heap_bytes(log))
+                resident.append(anonymous_kib(run.proc.pid))
+            heap_growth = " ".join("%+d" % (held - heap[0][1]) for _, held in heap[1:])
+            resident_growth = " ".join("%+d" % (kib - resident[0]) for kib in resident[1:])
+            print("on the invitation screen, every %d s: held from malloc %d bytes, then %s; resident anonymous "
+                  "%d KiB, then %s" % (STEP, heap[0][1], heap_growth, resident[0], resident_growth))
+            # A probe that stopped noting would make any heap look flat.
+            self.assertTrue(all(later[0] > earlier[0] for earlier, later in zip(heap, heap[1:])),
+                            "the probe's notes stopped: %r" % heap)
+            self.assertLess(heap[-1][1] - heap[0][1], HEAP_SLACK, "the heap grew: " + heap_growth)
+            self.assertLess(resident[-1] - resident[0], RESIDENT_BOUND_KIB, "resident memory grew: " + resident_growth)
             self.assertEqual(run.stderr(), settled_err, "the invitation screen wrote to stderr")
             run.key("Escape")
             self.assertEqual(run.wait(10), 0)
