@@ -19,6 +19,9 @@ void* volatile kept;
 // block, the size of the driver's vertex buffers, would come from the main heap and leave a resident hole.
 TEST(MemoryAllocator, one_mebibyte_blocks_stay_mapped_after_a_larger_block_is_freed)
 {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer's allocator stands in for glibc's, whose setting this is";
+#endif
     tuneMemoryAllocator();
     kept = std::malloc(8 << 20);
     std::memset(kept, 1, 8 << 20);
