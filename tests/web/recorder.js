@@ -121,8 +121,8 @@ registerProcessor('vimbra-tap', VimbraTap);`;
         return stop.apply(this, args);
     };
 
-    function base64(int16) {
-        const bytes = new Uint8Array(int16.buffer, int16.byteOffset, int16.byteLength);
+    function base64(array) {
+        const bytes = new Uint8Array(array.buffer, array.byteOffset, array.byteLength);
         let text = '';
         for (let i = 0; i < bytes.length; i += 0x8000)
             text += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
@@ -131,6 +131,8 @@ registerProcessor('vimbra-tap', VimbraTap);`;
 
     // Every animation frame: when it ran, the show's time it saw and how long the page's callback took.
     record.frames = [];
+    // Pictures asked for: the next frame's canvas, read back in that frame, once the page has drawn it.
+    const grabs = [];
     const requestFrame = window.requestAnimationFrame;
     window.requestAnimationFrame = function (callback) {
         return requestFrame.call(window, (stamp) => {
@@ -141,9 +143,33 @@ registerProcessor('vimbra-tap', VimbraTap);`;
             } finally {
                 if (record.frames.length < 100000)
                     record.frames.push([stamp, seen, performance.now() - before]);
+                if (grabs.length) {
+                    const after = record.showTime();
+                    const asked = grabs.splice(0);
+                    const picture = readCanvas(asked[0].selector);
+                    for (const grab of asked)
+                        grab.resolve(Object.assign({before: seen, after: after}, picture));
+                }
             }
         });
     };
+
+    // The canvas as the show drew it in the next animation frame, with the show's time before and after that
+    // frame's drawing. A screenshot shows some frame between asking and answering, which on a busy machine
+    // spans a quarter of a second and more: too coarse for a picture that holds a third of a second.
+    record.grab = (selector) => new Promise((resolve) => grabs.push({selector: selector, resolve: resolve}));
+
+    function readCanvas(selector) {
+        const canvas = document.querySelector(selector);
+        const copy = document.createElement('canvas');
+        copy.width = canvas.width;
+        copy.height = canvas.height;
+        const context = copy.getContext('2d', {willReadFrequently: true});
+        // Within the frame that drew it, the WebGL canvas still holds that frame.
+        context.drawImage(canvas, 0, 0);
+        const rgba = context.getImageData(0, 0, copy.width, copy.height).data;
+        return {width: copy.width, height: copy.height, data: base64(rgba)};
+    }
 
     // The chunks recorded since the last call, for the test to fetch.
     record.take = () => record.chunks.splice(0).map((c) => [c.start, c.inexact, c.rounded, base64(c.data)]);

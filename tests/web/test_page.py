@@ -10,8 +10,8 @@ import zipfile
 
 from cases import FailureCases, Page, PageCase, PromptCases, ShowKeyCases
 from recording import decoded
-from show import Screen, watch_show
-from webpage import CanvasDesktop, fake_clock
+from show import watch_show
+from webpage import CanvasDesktop, CanvasScreen, fake_clock
 
 import test_countdown as countdown  # the desktop's countdown reading: the same grid, the same digits
 
@@ -111,9 +111,7 @@ class WholeShow(PageCase, unittest.TestCase):
         box = visit.tab.box("#screen")
         self.assertEqual(box[2:], (800, 600))
         # The show keeps time with its sound: the show's own clock is the first track's playing time.
-        screen = Screen(CanvasDesktop(visit.tab, box), None, visit.show_time)
-        screen.start = (0.0, 0.0)
-        failures, seen = watch_show(screen)
+        failures, seen = watch_show(CanvasScreen(visit))
         print("\n".join(seen))
         self.assertEqual(visit.tab.state(), "playing")
         self.assertEqual(failures, [])

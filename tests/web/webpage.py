@@ -1,13 +1,16 @@
 """One visit to a page in headless Chromium: served from its folder, the recorder and a state log injected before it
 loads, answered with real clicks and keys; and the canvas as a screen for the end-to-end runs' show module."""
 
+import base64
 import json
 import subprocess
 import sys
 import time
 
 from browser import Browser, PageServer
+from harness import Image
 from recording import BLOCK, RATE, RECORDER, Recording
+from show import Screen
 
 # The tap's delay line in recorder.js: the recording runs this far behind the context's clock.
 TAP_DELAY = 1.0
@@ -184,6 +187,30 @@ class Visit:
         if tail.strip(b"\0"):
             return False, "sound %.3f s after frame %d" % (loud / 4 / RATE, frame)
         return True, "silent for %.2f s" % (len(tail) / 4 / RATE)
+
+
+class CanvasScreen(Screen):
+    """The show's canvas in the show module's terms, its clock the show's own time read off its sound (the start
+    is 0). Each picture is read back from the canvas in the animation frame that drew it, dated by the show's
+    time of that frame: a screenshot lands somewhere in the quarter second and more it takes on a busy machine,
+    and the question's first cue holds its picture a third of a second."""
+
+    def __init__(self, visit, selector="#screen"):
+        self.tab, self.selector = visit.tab, selector
+        self.clock = visit.show_time
+        self.start = (0.0, 0.0)
+        self.kept = []
+
+    def picture(self):
+        got = self.tab.evaluate("window.__vimbraAudio.grab(%s)" % json.dumps(self.selector))
+        if (got["width"], got["height"]) != (800, 600) or got["before"] is None:
+            raise AssertionError("the canvas read back: %dx%d at show time %r"
+                                 % (got["width"], got["height"], got["before"]))
+        rgba = base64.b64decode(got["data"])
+        rgb = bytearray(len(rgba) // 4 * 3)
+        for channel in range(3):
+            rgb[channel::3] = rgba[channel::4]
+        return got["before"], got["after"], Image(800, 600, bytes(rgb))
 
 
 class CanvasDesktop:
