@@ -30,7 +30,7 @@ struct Options
 };
 
 inline constexpr const char* usage =
-    "usage: vimbra-capture [--size WxH] [--fps N] [--at TIME] [--hold SECONDS] [--stills DIR] OUTPUT";
+    "usage: vimbra-capture [--size WxH] [--fps N] [--at TIME] [--hold SECONDS] [--stills DIR] [--] OUTPUT";
 
 // The show always steps at this rate; a video samples every (showRate / fps)th frame.
 inline constexpr int showRate = static_cast<int>(stage::frameRate);

@@ -63,7 +63,7 @@ class Invocations(unittest.TestCase):
         run = self.run_capture(["--help"])
         self.assertEqual(run.returncode, 0)
         self.assertEqual(run.stdout.strip(), "usage: vimbra-capture [--size WxH] [--fps N] [--at TIME] "
-                                             "[--hold SECONDS] [--stills DIR] OUTPUT")
+                                             "[--hold SECONDS] [--stills DIR] [--] OUTPUT")
 
     def test_without_a_display_it_says_so(self):
         env = {k: v for k, v in os.environ.items() if k != "DISPLAY"}
