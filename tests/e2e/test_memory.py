@@ -50,7 +50,8 @@ def heap_bytes(log):
 
 class Memory(unittest.TestCase):
     @unittest.skipIf("ASAN_OPTIONS" in os.environ,
-                     "AddressSanitizer's quarantine holds freed memory, so resident size says nothing there")
+                     "AddressSanitizer's allocator stands in for glibc's and its quarantine holds freed memory: "
+                     "neither the heap the probe reads nor the resident size says anything there")
     def test_invitation_screen_keeps_its_memory(self):
         self.assertTrue(os.path.isfile(PROBE), "VIMBRA_HEAP_PROBE names no probe library: %r" % PROBE)
         log = os.path.join(tempfile.mkdtemp(prefix="vimbra-heap-"), "heap.log")
