@@ -16,7 +16,9 @@ SOUNDTRACK = NUMBERS["soundtrackFrames"] / NUMBERS["sampleRate"]
 SHOW_LENGTH = HAND_OFF + SOUNDTRACK
 # How long after its moment a cue's picture may still be found: the screen may show a frame or two late on a
 # busy machine. It stays below the time from any cue to a later picture its checks would also pass (the
-# raster bars give way to the greetings 0.53 s after theirs, 'Nop' to 'Nahh' 1.06 s after its own).
+# raster bars give way to the greetings 0.53 s after theirs, 'Nop' to 'Nahh' 1.06 s after its own). The first
+# cue's picture holds only 0.36 s ('Imb' at 0.5 s, the 'r' at 0.86 s): a picture must be taken, and dated,
+# within that.
 LATE = 0.5
 # When each letter of the question appears: jingle steps 0, 2, 4, 8, 10 and 11 of 60 / (140 x 4) s.
 QUESTION_STEPS = [step * 60.0 / (140 * 4) for step in (0, 2, 4, 8, 10, 11)]
