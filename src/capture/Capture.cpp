@@ -14,6 +14,7 @@
 #include "capture/VideoWriter.hpp"
 #include "platform/Report.hpp"
 #include "scenes/Marks.hpp"
+#include "show/FrameStep.hpp"
 
 #include <SFML/OpenGL.hpp>
 #include <X11/Xlib.h>
@@ -139,6 +140,7 @@ class Run
     capture::PendingFile m_video;
     capture::Stills m_stills;
     std::unique_ptr<Intro> m_intro;
+    std::unique_ptr<show::FrameStep> m_frame;
     std::unique_ptr<capture::CaptureTimeline> m_timeline;
     sf::RenderTexture m_texture;
     capture::ColourPass m_colours;
@@ -195,6 +197,11 @@ bool Run::setUp(std::string& error)
     m_intro->m_view = Application::letterboxView(view, m_options.width, m_options.height);
     m_intro->m_target = &m_texture;
     m_intro->m_timeline = m_timeline.get();
+    // The intro's own frame, presented into the texture and finished there before it is read back.
+    m_frame = std::make_unique<show::FrameStep>(*m_intro, [this] {
+        m_texture.display();
+        glFinish();
+    });
     return true;
 }
 
@@ -241,11 +248,8 @@ bool Run::frame(std::int64_t n, std::string& error)
     m_timeline->setFrame(n);
     const int still = m_stills.due(intro);
 
-    // Render, then present: the order of the intro's own frame loop.
     const auto start = std::chrono::steady_clock::now();
-    intro.render();
-    m_texture.display();
-    glFinish();
+    m_frame->step(gfx::Time::Zero);
     m_renderSeconds += secondsSince(start);
 
     capture::EncodeJob job = m_queue->take();

@@ -3,9 +3,8 @@
 
 #include "app/Intro.hpp"
 #include "intro/LibraryLog.hpp"
-#include "intro/ShowWatch.hpp"
-#include "intro/StallWatch.hpp"
 #include "platform/Report.hpp"
+#include "show/FrameStep.hpp"
 
 #include <cstdio>
 #include <cstdlib>
@@ -45,17 +44,6 @@ int closeAndFailWithoutAudio(Intro& intro, const char* cause = "no audio output 
     std::_Exit(status);
 }
 
-// One look per frame at the track that should be moving; true once the device has stopped taking samples.
-bool deviceStopped(Intro& intro, StallWatch& watch, const gfx::Clock& clock)
-{
-    switch (lookAtPlayingTrack(intro, watch, clock.getElapsedTime()))
-    {
-    case StallWatch::Fine: return false;
-    case StallWatch::NeverPlayed: leaveStalledDevice(intro, "the audio output device plays nothing");
-    case StallWatch::Stopped: goOnWithoutSound(intro); return true;
-    }
-    return false;
-}
 } // namespace
 
 int runIntro(Intro& intro, bool fullscreen)
@@ -75,26 +63,24 @@ int runIntro(Intro& intro, bool fullscreen)
         return 1; // the loading step has said which asset failed
     }
 
-    bool firstFrame = true;
-    StallWatch stallWatch;
-    bool deviceStalled = false;
+    show::FrameStep frame(intro);
     gfx::Clock frameClock;
-    while (intro.isRunning())
+    bool libraryLogHeld = true;
+    for (;;)
     {
-        intro.handleEvents();
-        intro.render();
-        intro.present();
-        // The first frame started the jingle. A jingle that does not play leaves the clock standing: end
-        // before the question's first letter rather than show a frozen intro.
-        if (firstFrame && !intro.m_liveTimeline.audioWorks())
+        const show::FrameVerdict verdict = frame.step(frameClock.getElapsedTime());
+        if (verdict == show::FrameVerdict::AudioNeverStarted)
             return closeAndFailWithoutAudio(intro);
-        if (firstFrame)
+        // Past the device check, what the library says goes out as it comes.
+        if (libraryLogHeld)
             library_log::release();
-        firstFrame = false;
-        if (!deviceStalled)
-            deviceStalled = deviceStopped(intro, stallWatch, frameClock);
+        libraryLogHeld = false;
+        if (verdict == show::FrameVerdict::DevicePlaysNothing)
+            leaveStalledDevice(intro, "the audio output device plays nothing");
+        if (verdict == show::FrameVerdict::Ended)
+            break;
     }
-    if (deviceStalled)
+    if (frame.silent())
         leaveStalledDevice(intro);
     return 0;
 }

@@ -5,11 +5,10 @@
 #endif
 
 #include "app/Intro.hpp"
-#include "intro/ShowWatch.hpp"
-#include "intro/StallWatch.hpp"
 #include "platform/PageOpener.hpp"
 #include "platform/Report.hpp"
 #include "scenes/Finale.hpp"
+#include "show/FrameStep.hpp"
 
 #include <emscripten.h>
 #include <emscripten/html5.h>
@@ -32,10 +31,8 @@ constexpr double hiddenStepMilliseconds = 250.0;
 struct Show
 {
     Intro intro;
-    StallWatch stallWatch;
+    show::FrameStep frame{intro};
     gfx::Clock frameClock;
-    bool firstFrame = true;
-    bool deviceStalled = false;
     long hiddenTimer = 0;
 };
 
@@ -68,29 +65,14 @@ void fail(const char* cause)
 
 void step()
 {
-    Intro& intro = show->intro;
-    intro.handleEvents();
-    intro.render();
-    intro.present();
-    // The first frame started the jingle. A jingle that does not play leaves the clock standing: say so rather
-    // than show a frozen intro.
-    if (show->firstFrame && !intro.m_liveTimeline.audioWorks())
-        return fail("the browser's audio does not play");
-    show->firstFrame = false;
-    if (!show->deviceStalled)
+    switch (show->frame.step(show->frameClock.getElapsedTime()))
     {
-        switch (lookAtPlayingTrack(intro, show->stallWatch, show->frameClock.getElapsedTime()))
-        {
-        case StallWatch::Fine: break;
-        case StallWatch::NeverPlayed: return fail("the browser's audio plays nothing");
-        case StallWatch::Stopped:
-            goOnWithoutSound(intro);
-            show->deviceStalled = true;
-            break;
-        }
+    case show::FrameVerdict::Running: break;
+    case show::FrameVerdict::DeviceStopped: break; // the show goes on, silent
+    case show::FrameVerdict::AudioNeverStarted: return fail("the browser's audio does not play");
+    case show::FrameVerdict::DevicePlaysNothing: return fail("the browser's audio plays nothing");
+    case show::FrameVerdict::Ended: return finish();
     }
-    if (!intro.isRunning())
-        finish();
 }
 
 void stepHidden(void*)

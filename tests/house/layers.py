@@ -11,10 +11,10 @@ LAYERS = {
     "sound": {"gfx"},
     "app": {"texts", "media", "platform", "gfx", "sound"},
     "scenes": {"texts", "media", "platform", "gfx", "sound", "app"},
-    "intro": {"texts", "media", "platform", "gfx", "sound", "app", "scenes"},
-    "capture": {"texts", "media", "platform", "gfx", "sound", "app", "scenes"},
-    # The browser's program shares the intro's watch of its sound.
-    "web": {"texts", "media", "platform", "gfx", "sound", "app", "scenes", "intro"},
+    "show": {"texts", "media", "platform", "gfx", "sound", "app", "scenes"},
+    "intro": {"texts", "media", "platform", "gfx", "sound", "app", "scenes", "show"},
+    "capture": {"texts", "media", "platform", "gfx", "sound", "app", "scenes", "show"},
+    "web": {"texts", "media", "platform", "gfx", "sound", "app", "scenes", "show"},
 }
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"', re.M)

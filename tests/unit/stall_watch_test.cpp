@@ -1,5 +1,5 @@
 // The frame loop's watch for a sound device that takes a track and then no more samples.
-#include "intro/StallWatch.hpp"
+#include "show/StallWatch.hpp"
 
 #include <gtest/gtest.h>
 

@@ -19,6 +19,8 @@ class StallWatch
 
     // One look per frame: which track should be playing (0 for none) and its offset, at the frame's time.
     Verdict look(int track, gfx::Time offset, gfx::Time now);
+    // The track was held on purpose until `now`: its stillness so far counts for nothing.
+    void restartAt(gfx::Time now);
 
   private:
     int m_track = 0;

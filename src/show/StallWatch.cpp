@@ -1,5 +1,5 @@
 // The stalled-device watch of the frame loop.
-#include "intro/StallWatch.hpp"
+#include "show/StallWatch.hpp"
 
 StallWatch::Verdict StallWatch::look(int track, gfx::Time offset, gfx::Time now)
 {
@@ -25,4 +25,9 @@ StallWatch::Verdict StallWatch::look(int track, gfx::Time offset, gfx::Time now)
     if ((now - m_since).asSeconds() < limitSeconds)
         return Fine;
     return m_moved ? Stopped : NeverPlayed;
+}
+
+void StallWatch::restartAt(gfx::Time now)
+{
+    m_since = now;
 }
