@@ -68,7 +68,7 @@ void step()
     switch (current->frame.step(current->frameClock.getElapsedTime()))
     {
     case show::FrameVerdict::Running: break;
-    case show::FrameVerdict::DeviceStopped: break; // the current goes on, silent
+    case show::FrameVerdict::DeviceStopped: break; // the show goes on, silent
     case show::FrameVerdict::AudioNeverStarted: return fail("the browser's audio does not play");
     case show::FrameVerdict::DevicePlaysNothing: return fail("the browser's audio plays nothing");
     case show::FrameVerdict::Ended: return finish();
@@ -106,7 +106,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE int vimbra_start(int fullscreen)
         return 0;
     if (!sound::deviceOpen())
     {
-        platform::reportFailure("this browser has no audio output for the current");
+        platform::reportFailure("this browser has no audio output for the show");
         return 1;
     }
     current = std::make_unique<Show>();
@@ -117,7 +117,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE int vimbra_start(int fullscreen)
     intro.m_fullscreen = false;
     if (!intro.m_window.isOpen())
     {
-        fail("this browser cannot draw the current (no WebGL)");
+        fail("this browser cannot draw the show (no WebGL)");
         return 1;
     }
     intro.loadJingleAndFont();
