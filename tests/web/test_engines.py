@@ -28,7 +28,8 @@ class Prompt(EngineCase, PromptCases, unittest.TestCase):
 
 
 class Keys(EngineCase, unittest.TestCase):
-    test_escape_ends_the_show_and_its_sound = ShowKeyCases.test_escape_ends_the_show_and_its_sound
+    def test_escape_ends_the_show_and_its_sound(self):
+        ShowKeyCases.test_escape_ends_the_show_and_its_sound(self)
 
 
 class WholeShow(EngineCase, unittest.TestCase):
