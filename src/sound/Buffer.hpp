@@ -33,8 +33,7 @@ inline gfx::Time trackDuration(std::uint64_t sampleCount, unsigned int sampleRat
 
 // A whole track's shape as sf::SoundBuffer reports it, and the sounds bound to it. A sound binds itself in
 // setBuffer and leaves in its destructor; the buffer calls each one's resetBuffer() when it goes.
-template <typename Sound>
-class BufferBase
+template <typename Sound> class BufferBase
 {
   public:
     BufferBase(const BufferBase&) = delete;

@@ -16,8 +16,7 @@ namespace sound
 bool decodeTrack(const void* data, std::size_t sizeInBytes, DecodedFlac& track);
 
 // Interleaved signed 16-bit samples, as sf::SoundBuffer holds them.
-template <typename Sound>
-class SampleBuffer : public BufferBase<Sound>
+template <typename Sound> class SampleBuffer : public BufferBase<Sound>
 {
   public:
     const std::int16_t* getSamples() const { return m_samples.empty() ? nullptr : m_samples.data(); }

@@ -321,7 +321,8 @@ void Sound::setPlayingOffset(gfx::Time timeOffset)
     DeviceLock lock;
     if (device().id == 0 || m_buffer == nullptr || timeOffset < gfx::Time::Zero)
         return;
-    const auto frame = static_cast<std::uint64_t>(static_cast<double>(timeOffset.asSeconds()) * m_buffer->getSampleRate());
+    const auto frame =
+        static_cast<std::uint64_t>(static_cast<double>(timeOffset.asSeconds()) * m_buffer->getSampleRate());
     if (m_status == Stopped)
         m_startFrame = frame;
     else if (frame < m_buffer->frameCount())
