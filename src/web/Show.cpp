@@ -37,13 +37,13 @@ struct Show
 };
 
 // The one show of the page; a new one is made each time the visitor starts again.
-std::unique_ptr<Show> show;
+std::unique_ptr<Show> current;
 
 void stopStepping()
 {
     emscripten_cancel_main_loop();
-    if (show->hiddenTimer != 0)
-        emscripten_clear_interval(show->hiddenTimer);
+    if (current->hiddenTimer != 0)
+        emscripten_clear_interval(current->hiddenTimer);
     emscripten_set_visibilitychange_callback(nullptr, false, nullptr);
 }
 
@@ -51,7 +51,7 @@ void stopStepping()
 void finish()
 {
     stopStepping();
-    show.reset();
+    current.reset();
     vimbraShowEnded();
 }
 
@@ -60,12 +60,12 @@ void fail(const char* cause)
 {
     platform::reportFailure("%s", cause);
     stopStepping();
-    show.reset();
+    current.reset();
 }
 
 void step()
 {
-    switch (show->frame.step(show->frameClock.getElapsedTime()))
+    switch (current->frame.step(current->frameClock.getElapsedTime()))
     {
     case show::FrameVerdict::Running: break;
     case show::FrameVerdict::DeviceStopped: break; // the show goes on, silent
@@ -77,7 +77,7 @@ void step()
 
 void stepHidden(void*)
 {
-    if (show)
+    if (current)
         step();
 }
 
@@ -85,14 +85,14 @@ void stepHidden(void*)
 // it is where the music is and every change of scene has happened in between.
 EM_BOOL visibilityChanged(int, const EmscriptenVisibilityChangeEvent* event, void*)
 {
-    if (!show)
+    if (!current)
         return EM_FALSE;
-    if (event->hidden && show->hiddenTimer == 0)
-        show->hiddenTimer = emscripten_set_interval(stepHidden, hiddenStepMilliseconds, nullptr);
-    else if (!event->hidden && show->hiddenTimer != 0)
+    if (event->hidden && current->hiddenTimer == 0)
+        current->hiddenTimer = emscripten_set_interval(stepHidden, hiddenStepMilliseconds, nullptr);
+    else if (!event->hidden && current->hiddenTimer != 0)
     {
-        emscripten_clear_interval(show->hiddenTimer);
-        show->hiddenTimer = 0;
+        emscripten_clear_interval(current->hiddenTimer);
+        current->hiddenTimer = 0;
     }
     return EM_FALSE;
 }
@@ -102,15 +102,15 @@ EM_BOOL visibilityChanged(int, const EmscriptenVisibilityChangeEvent* event, voi
 // browser for it). 0 when the show runs; otherwise the page has been told why not.
 extern "C" EMSCRIPTEN_KEEPALIVE int vimbra_start(int fullscreen)
 {
-    if (show)
+    if (current)
         return 0;
     if (!sound::deviceOpen())
     {
         platform::reportFailure("this browser has no audio output for the show");
         return 1;
     }
-    show = std::make_unique<Show>();
-    Intro& intro = show->intro;
+    current = std::make_unique<Show>();
+    Intro& intro = current->intro;
     intro.setTitle(texts::windowTitle);
     intro.start(fullscreen != 0);
     // The browser's full screen leaves by itself when a new tab opens, so F never has to close the window here.
@@ -124,7 +124,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE int vimbra_start(int fullscreen)
     if (intro.m_state == Stopped)
     {
         // The loading step has said which asset failed.
-        show.reset();
+        current.reset();
         return 1;
     }
     emscripten_set_visibilitychange_callback(nullptr, false, visibilityChanged);
@@ -135,17 +135,17 @@ extern "C" EMSCRIPTEN_KEEPALIVE int vimbra_start(int fullscreen)
 // Ends a running show, as Escape does.
 extern "C" EMSCRIPTEN_KEEPALIVE void vimbra_stop()
 {
-    if (show)
-        show->intro.m_window.close();
+    if (current)
+        current->intro.m_window.close();
 }
 
 // A click or tap on the canvas, in its own pixels: on the invitation's address line it opens the event page,
 // here within the click itself, which is what lets the browser open a tab.
 extern "C" EMSCRIPTEN_KEEPALIVE int vimbra_click(float x, float y)
 {
-    if (!show || show->intro.m_state != Invitation)
+    if (!current || current->intro.m_state != Invitation)
         return 0;
-    const Intro& intro = show->intro;
+    const Intro& intro = current->intro;
     const gfx::FloatRect viewport = intro.m_view.getViewport();
     const gfx::Vector2f size(static_cast<float>(intro.m_window.getSize().x),
                              static_cast<float>(intro.m_window.getSize().y));
