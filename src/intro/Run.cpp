@@ -52,7 +52,9 @@ void releaseDecodedTracks(Intro& intro)
 {
     discardPages(media::assets().jingle.data, media::assets().jingle.size);
     discardPages(media::assets().soundtrack.data, media::assets().soundtrack.size);
-#if !defined(VIMBRA_SDL_SOUND)
+#if defined(VIMBRA_SDL_SOUND)
+    static_cast<void>(intro);
+#else
     for (const sound::SoundBuffer* buffer : {&intro.m_jingleBuffer, &intro.m_musicBuffer})
         discardPages(buffer->getSamples(), buffer->getSampleCount() * sizeof(*buffer->getSamples()));
 #endif
