@@ -32,8 +32,8 @@ class Page:
 class PageCase:
     page = None
 
-    def visit(self, scripts=(), size=(1280, 720)):
-        visit = Visit(self.page.folder, scripts, size)
+    def visit(self, scripts=(), size=(1280, 720), browser_args=()):
+        visit = Visit(self.page.folder, scripts, size, browser_args)
         self.addCleanup(visit.close)
         return visit
 
