@@ -49,8 +49,29 @@ def setUpModule():
     PAGE.second = decoded(os.path.join(ASSETS, "soundtrack.flac"))
 
 
+# The names the page's own script adds to the window, taken once it has run and before emscripten's code loads.
+PAGE_NAMES = """
+(() => {
+    const before = new Set(Object.getOwnPropertyNames(window));
+    document.addEventListener('DOMContentLoaded', () => {
+        window.__vimbraPageNames = {
+            added: Object.getOwnPropertyNames(window).filter(name => !before.has(name)),
+            codeIn: !!(window.Module && window.Module._vimbra_start),
+        };
+    });
+})();
+"""
+
+
 class Prompt(PromptCases, unittest.TestCase):
     page = PAGE
+
+    def test_the_page_script_adds_only_module_beside_emscripten(self):
+        visit = self.visit([PAGE_NAMES])
+        visit.wait_state("prompt")
+        names = visit.tab.evaluate("window.__vimbraPageNames")
+        self.assertFalse(names["codeIn"], "emscripten's code ran before the page's names were taken")
+        self.assertEqual(names["added"], ["Module"])
 
 
 class Keys(ShowKeyCases, unittest.TestCase):
