@@ -88,9 +88,12 @@ def paused_audio(case, visit):
     case.assertEqual(visit.tab.state(), "playing")
     case.assertLessEqual(len(drawn), 1, "the show went on without its music")
     case.assertGreater(len(frames), 60, "no animation frames came while the audio was suspended")
-    case.assertTrue(visit.message() or visit.visible("#paused"), "nothing says the show is paused")
-    visit.tab.evaluate("Promise.all(window.__vimbraAudio.contexts.map(c => c.resume()))")
+    case.assertTrue(visit.visible("#paused"), "nothing says the show is paused")
+    # The visitor's tap is what lets a browser play again where it wants a gesture.
+    visit.tab.click("#screen")
+    visit.tab.wait_for("window.__vimbraAudio.contexts.every(c => c.state === 'running')", 5)
     watch_rest(case, visit, held + 0.5)
+    case.assertFalse(visit.visible("#paused"), "the pause's line stays")
     case.check_sound(visit)
 
 
@@ -139,7 +142,7 @@ class Visitor:
 
 VISITORS = [
     Visitor("a fast screen", fast_screen, browser_args=FAST_SCREEN),
-    Visitor("the audio suspended for 3 s and resumed", paused_audio),
+    Visitor("the audio suspended for 3 s and resumed by a tap", paused_audio),
     Visitor("the drawing context lost and restored", lost_context),
     Visitor("the drawing context lost for good", context_lost_for_good),
     Visitor("Ctrl+F", ctrl_f, scripts=[OPEN_LOG]),
