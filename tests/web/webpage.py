@@ -65,9 +65,9 @@ def fake_clock(seconds):
 class Visit:
     """The page folder served and loaded in a fresh browser, with the recorder in every document."""
 
-    def __init__(self, folder, scripts=(), size=(1280, 720)):
+    def __init__(self, folder, scripts=(), size=(1280, 720), browser_args=()):
         self.server = PageServer(folder)
-        self.browser = Browser(*size)
+        self.browser = Browser(*size, extra_args=browser_args)
         try:
             self.tab = self.browser.open_tab()
             self.tab.screen_size(*size)
