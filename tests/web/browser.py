@@ -9,14 +9,12 @@ import os
 import shutil
 import struct
 import subprocess
-import sys
 import tempfile
 import threading
 import time
 import zlib
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
-from harness import Image  # noqa: E402
+from support.harness import Image
 
 CHROMIUM = os.environ.get("VIMBRA_CHROMIUM", "chromium")
 
@@ -237,14 +235,22 @@ class Tab:
         left, top, width, height = self.box(selector)
         self.click_at(left + width / 2, top + height / 2)
 
-    def key(self, name):
+    # The protocol's modifier bits.
+    MODIFIERS = {"Alt": 1, "Control": 2, "Meta": 4, "Shift": 8}
+
+    def key(self, name, *modifiers):
+        """A key pressed and released, with modifiers held ("Control", "Alt", "Meta", "Shift"): held, a key
+        types no text."""
         key, code, keycode, text = self.KEYS[name]
+        bits = sum(self.MODIFIERS[m] for m in modifiers)
+        if bits & ~self.MODIFIERS["Shift"]:
+            text = None
         down = {"type": "keyDown" if text else "rawKeyDown", "key": key, "code": code, "windowsVirtualKeyCode": keycode,
-                "nativeVirtualKeyCode": keycode}
+                "nativeVirtualKeyCode": keycode, "modifiers": bits}
         if text:
             down["text"] = down["unmodifiedText"] = text
         self.send("Input.dispatchKeyEvent", down)
-        self.send("Input.dispatchKeyEvent", {"type": "keyUp", "key": key, "code": code,
+        self.send("Input.dispatchKeyEvent", {"type": "keyUp", "key": key, "code": code, "modifiers": bits,
                                              "windowsVirtualKeyCode": keycode, "nativeVirtualKeyCode": keycode})
 
     def screenshot(self, box=None):

@@ -3,19 +3,11 @@
 import array
 import base64
 import os
-import subprocess
 
-RATE = 44100
-FRAME = 4  # bytes of one stereo 16-bit sample frame
-BLOCK = 128  # frames Web Audio renders at a time
+from support.sound import FRAME
+
 with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "recorder.js")) as _f:
     RECORDER = _f.read()
-
-
-def decoded(path):
-    """A FLAC track's samples as the recorder hands them back: interleaved signed 16-bit little-endian stereo."""
-    return subprocess.run(["ffmpeg", "-v", "error", "-i", path, "-f", "s16le", "-ac", "2", "-"],
-                          capture_output=True, check=True).stdout
 
 
 def tone(frames, left, right):
@@ -66,77 +58,3 @@ class Recording:
 
     def data(self):
         return b"".join(self.parts)
-
-
-def first_sound(data):
-    """The byte offset of the first frame that is not silence, or None."""
-    stripped = data.lstrip(b"\0")
-    return None if not stripped else (len(data) - len(stripped)) // FRAME * FRAME
-
-
-def exact_prefix(data, start, track):
-    """How many bytes of track data holds from start on, to the frame: found by blocks, then frame by frame."""
-    n, step = 0, FRAME * BLOCK
-    while n < len(track) and data[start + n:start + n + step] == track[n:n + step]:
-        n += step
-    while n < len(track) and data[start + n:start + n + FRAME] == track[n:n + FRAME]:
-        n += FRAME
-    return min(n, len(track))
-
-
-def where(byte):
-    return "%.4f s (frame %d, block %d)" % (byte / FRAME / RATE, byte // FRAME, byte // FRAME // BLOCK)
-
-
-def check_sequence(data, first, second, hand_off, latest):
-    """Why a recording is not the first track's samples from its first one until a hand-over hand_off to
-    latest seconds into it, then every sample of the second track, then silence for a second at least;
-    None when it is. Second part: what was found, as text."""
-    onset = first_sound(data)
-    if onset is None:
-        return "the recording is silent", ""
-    start = onset - first_sound(first)
-    if start < 0:
-        return "the first track's opening is missing", ""
-    exact = exact_prefix(data, start, first)
-    found = "first track exact for %s" % where(exact)
-    # The hand-over is where the second track's samples begin; the first track's samples may run on a few frames
-    # past it where both tracks happen to agree, so it is looked for from there back.
-    earliest = int(hand_off * RATE) * FRAME
-    for handed in range(exact, max(earliest, exact - FRAME * BLOCK) - FRAME, -FRAME):
-        if exact_prefix(data, start + handed, second) == len(second):
-            seconds = handed / FRAME / RATE
-            found += "; second track from %.4f s into the first, exact to its end" % seconds
-            if not hand_off <= seconds <= latest:
-                return "the second track starts %.4f s into the first, not from %.4f to %.4f s" % (
-                    seconds, hand_off, latest), found
-            tail = data[start + handed + len(second):]
-            if tail.strip(b"\0"):
-                return "sound %s after the second track's end" % where(len(tail) - len(tail.lstrip(b"\0"))), found
-            if len(tail) < RATE * FRAME:
-                return "less than a second recorded after the second track", found
-            return None, found
-    if exact < earliest:
-        return "the first track stops matching at %s" % where(exact), found
-    return "no exact second track after %s of the first: %s" % (where(exact), after_first(data, start + exact, second)), \
-        found
-
-
-def after_first(data, at, second, reach=8192):
-    """What follows where the first track stops matching, as text: the second track from a later frame of its own
-    (its opening skipped), or from its start after some frames of something else (a gap), or neither."""
-    matching = exact_prefix(data, at, second)
-    if matching:
-        return "the second track starts there but stops matching at %s of it" % where(matching)
-    probe = FRAME * 1024
-    for skipped in range(1, reach):
-        if data[at:at + probe] == second[skipped * FRAME:skipped * FRAME + probe]:
-            return "the second track follows from its frame %d on, its opening skipped" % skipped
-    head = data.find(second[:probe], at, at + reach * FRAME + probe)
-    while head >= 0 and (head - at) % FRAME:
-        head = data.find(second[:probe], head + 1, at + reach * FRAME + probe)
-    if head >= 0:
-        gap = data[at:head]
-        return "the second track starts %d frames later, after %s" % (
-            (head - at) // FRAME, "silence" if not gap.strip(b"\0") else "other sound")
-    return "the second track is not found within %d frames" % reach

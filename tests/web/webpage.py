@@ -8,9 +8,10 @@ import sys
 import time
 
 from browser import Browser, PageServer
-from harness import Image
-from recording import BLOCK, RATE, RECORDER, Recording
-from show import Screen
+from recording import RECORDER, Recording
+from support.harness import Image
+from support.show import Screen
+from support.sound import BLOCK, RATE
 
 # The tap's delay line in recorder.js: the recording runs this far behind the context's clock.
 TAP_DELAY = 1.0
@@ -65,9 +66,9 @@ def fake_clock(seconds):
 class Visit:
     """The page folder served and loaded in a fresh browser, with the recorder in every document."""
 
-    def __init__(self, folder, scripts=(), size=(1280, 720)):
+    def __init__(self, folder, scripts=(), size=(1280, 720), browser_args=()):
         self.server = PageServer(folder)
-        self.browser = Browser(*size)
+        self.browser = Browser(*size, extra_args=browser_args)
         try:
             self.tab = self.browser.open_tab()
             self.tab.screen_size(*size)

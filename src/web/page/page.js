@@ -12,6 +12,17 @@
     windowButton: document.getElementById('window'),
   };
 
+  // While the show waits for its audio (a call, an app switch), one line over the held picture; the show hears
+  // the tap that lets the browser play again.
+  const paused = document.createElement('p');
+  paused.id = 'paused';
+  paused.setAttribute('role', 'status');
+  paused.textContent = 'Paused: tap to go on.';
+  paused.hidden = true;
+  paused.style.cssText = 'position: fixed; left: 0; right: 0; bottom: 1em; margin: 0; text-align: center;' +
+    ' color: #fff; text-shadow: 0 0 4px #000; pointer-events: none;';
+  document.body.appendChild(paused);
+
   function setState(state) {
     document.body.dataset.state = state;
   }
@@ -103,6 +114,7 @@
     printErr: (line) => console.error(line),
     showFailure: (line) => end('failed', 'The show cannot go on: ' + line + '.', true),
     showEnded: () => end('ended', 'The show has ended. Thanks for watching!', true),
+    showPaused: (on) => { paused.hidden = !on; },
     onRuntimeInitialized: offerPrompt,
     onAbort: (what) => end('failed', 'The show stopped: ' + what, false),
   };

@@ -5,7 +5,7 @@ import json
 import os
 import time
 
-from harness import Image
+from support.harness import Image
 
 TESTS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
 with open(os.path.join(TESTS, "show.json")) as _f:
@@ -40,6 +40,10 @@ def coloured(rgb):
 
 def white(rgb):
     return min(rgb) > 200
+
+
+# The pixel tests the cue table names.
+PIXEL_TESTS = {"lit": lit, "white": white, "coloured": coloured}
 
 
 class Screen:
@@ -138,9 +142,8 @@ def load_cues():
     """The shared cue table, as (name, seconds after the first frame, state, checks as (box, predicate, min, max))."""
     with open(os.path.join(TESTS, "cues.json")) as f:
         table = json.load(f)["cues"]
-    tests = {"lit": lit, "white": white, "coloured": coloured}
     return [(cue["name"], cue["at"] if cue["clock"] == "jingle" else beats(cue["at"]), cue["state"],
-             [(tuple(c["box"]), tests[c["test"]], c["min"], c["max"]) for c in cue["checks"]]) for cue in table]
+             [(tuple(c["box"]), PIXEL_TESTS[c["test"]], c["min"], c["max"]) for c in cue["checks"]]) for cue in table]
 
 
 CUES = load_cues()
@@ -161,11 +164,14 @@ def background_problems(screen, shot, colour):
             if screen.count(shot, (x, y, 1, 1), lambda rgb: tuple(rgb) == colour) != 1]
 
 
-def watch_show(screen):
+def watch_show(screen, since=0.0):
     """Watches a whole show on a screen whose start is dated: each cue's picture, the greetings on dark blue,
-    then the invitation, which stays. Returns (failures, what was seen when), as text."""
+    then the invitation, which stays. Returns (failures, what was seen when), as text. Cues before show time
+    since are not looked at (the rest of a show that was held or lost its picture on the way)."""
     failures, seen = [], []
     for name, at, state, checks in CUES:
+        if at < since:
+            continue
         def problems(shot, checks=checks, state=state):
             wrong = cue_problems(screen, shot, checks)
             if state == "Greetings":
