@@ -41,10 +41,10 @@ def main(path):
             continue
         value = row["value"]
         met = value >= target if higher else value <= target
-        shown = ("%.2f%s" if unit == "x" else "%.0f %s") % (value, unit)
+        shown = {"x": "%.2fx", "MB": "%.1f MB", "ms": "%.0f ms"}.get(unit, "%.0f") % value
         print("| %s | %s | %s (%s) | %.1f | %s %g%s | %s |"
               % (what, before, shown.strip(), row["detail"], row["load"], ">=" if higher else "<=", target,
-                 unit if unit == "x" else " " + unit, "meets" if met else "**MISSES**"))
+                 unit if unit in ("x", "") else " " + unit, "meets" if met else "**MISSES**"))
 
 
 if __name__ == "__main__":
