@@ -2,14 +2,11 @@
 the driver and the recorder) and against the built page. A test module binds them to a page by subclassing with
 `page` set."""
 
-import os
-import sys
 import time
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
-from recording import check_sequence  # noqa: E402
-from show import lit  # noqa: E402
-from webpage import NO_WEB_AUDIO, NO_WEBGL, TAP_DELAY, Visit  # noqa: E402
+from support.show import lit
+from support.sound import check_sequence
+from webpage import NO_WEB_AUDIO, NO_WEBGL, TAP_DELAY, Visit
 
 BLACK = (0, 0, 0)
 # How much later than the frame that sees the hand-over's moment the second track may start: a track started now

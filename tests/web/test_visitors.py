@@ -7,7 +7,7 @@ import time
 import unittest
 
 from cases import PageCase
-from show import HAND_OFF, watch_show
+from support.show import HAND_OFF, watch_show
 from test_page import PAGE, setUpModule  # noqa: F401  the same release, unpacked once
 from webpage import CanvasScreen
 
