@@ -6,8 +6,9 @@ import os
 import unittest
 
 from cases import PageCase, PromptCases, ShowKeyCases
-from recording import RATE, check_correlated
-from show import watch_show
+from support.numbers import CANVAS
+from support.show import watch_show
+from support.sound import RATE, check_correlated
 from webpage import TAP_DELAY, CanvasScreen
 
 from test_page import ADDRESS_LINE, PAGE, setUpModule  # noqa: F401 (the release unpacked once for the module)
@@ -67,7 +68,7 @@ class WholeShow(EngineCase, unittest.TestCase):
     def test_the_whole_show_in_a_window_in_picture_and_exact_sound(self):
         visit = self.visit()
         self.begin(visit, "window")
-        box = visit.tab.box("#screen")
+        box = visit.tab.box(CANVAS)
         self.assertEqual(box[2:], (800, 600))
         failures, seen = watch_show(CanvasScreen(visit))
         print("\n".join(seen))
