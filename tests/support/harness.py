@@ -11,6 +11,8 @@ import sys
 import tempfile
 import time
 
+from support.numbers import SAMPLE_RATE
+
 EXE = os.environ.get("VIMBRA_EXE", "")
 EVENT_URL = os.environ.get("VIMBRA_EVENT_URL", "")
 PROMPT_TITLE = "Vimbra 2021 Invitation by Trelkam"
@@ -230,10 +232,12 @@ class Desktop:
 
 
 def wave_output(desktop, path):
-    """The environment that sends the intro's sound to OpenAL's file writer at path, as 16-bit stereo at 44.1 kHz."""
+    """The environment that sends the intro's sound to OpenAL's file writer at path, as 16-bit stereo at the
+    tracks' rate."""
     conf = os.path.join(desktop.tmp, "alsoft.conf")
     with open(conf, "w") as f:
-        f.write("[general]\nfrequency = 44100\nchannels = stereo\nsample-type = int16\n[wave]\nfile = %s\n" % path)
+        f.write("[general]\nfrequency = %d\nchannels = stereo\nsample-type = int16\n[wave]\nfile = %s\n"
+                % (SAMPLE_RATE, path))
     return {"ALSOFT_DRIVERS": "wave", "ALSOFT_CONF": conf}
 
 
@@ -368,3 +372,11 @@ class Wine:
         with open(self.opened_log) as f:
             return f.read().splitlines()
 
+    def press(self, title, keys, stderr=lambda: ""):
+        """Types keys into the box titled title once it has the keyboard: keys sent earlier reach no button.
+        stderr gives what the program said, for the failure's message."""
+        window = self.desktop.find_window(title, 30.0)
+        if window is None or not self.desktop.focus(window, 20):
+            raise AssertionError("no box titled %r with the keyboard; stderr: %r" % (title, stderr()))
+        for key in keys:
+            self.desktop.xdotool("key", "--clearmodifiers", key)
