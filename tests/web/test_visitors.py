@@ -7,6 +7,7 @@ import time
 import unittest
 
 from cases import PageCase
+from support.numbers import CANVAS
 from support.show import HAND_OFF, watch_show
 from test_page import PAGE, setUpModule  # noqa: F401  the same release, unpacked once
 from webpage import CanvasScreen
@@ -106,7 +107,7 @@ def paused_audio(case, visit):
     case.assertGreater(len(frames), 60, "no animation frames came while the audio was suspended")
     case.assertTrue(visit.visible("#paused"), "nothing says the show is paused")
     # The visitor's tap is what lets a browser play again where it wants a gesture.
-    visit.tab.click("#screen")
+    visit.tab.click(CANVAS)
     visit.tab.wait_for("window.__vimbraAudio.contexts.every(c => c.state === 'running')", 5)
     watch_rest(case, visit, held + 0.5)
     case.assertFalse(visit.visible("#paused"), "the pause's line stays")
