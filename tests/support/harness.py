@@ -11,6 +11,8 @@ import sys
 import tempfile
 import time
 
+from support.numbers import SAMPLE_RATE
+
 EXE = os.environ.get("VIMBRA_EXE", "")
 EVENT_URL = os.environ.get("VIMBRA_EVENT_URL", "")
 PROMPT_TITLE = "Vimbra 2021 Invitation by Trelkam"
@@ -141,11 +143,9 @@ class Desktop:
         self.procs.append(xvfb)
         self.display = ":" + number
         self.env = dict(os.environ, DISPLAY=self.display, NO_AT_BRIDGE="1")
-        # Openbox names its check window on the root (EWMH) early in its start-up, and a window mapped before
-        # the start-up ends can be lost: openbox reads the map request into a queue of its own while it adopts
-        # the windows already there, then waits on the connection for news and never looks in that queue
-        # again, so the window stays unmapped (seen as "the prompt did not appear" once in about a hundred
-        # starts). The start-up command runs once it has finished.
+        # A window mapped before openbox's start-up ends can stay unmapped for good (openbox queues the request
+        # while it adopts the windows already there and never reads that queue again): its start-up command
+        # runs once it has finished, and the check window alone does not say so.
         started = os.path.join(self.tmp, "openbox-started")
         self.procs.append(subprocess.Popen(["openbox", "--sm-disable", "--startup", "touch " + started], env=self.env,
                                            stdout=self.logs["openbox"], stderr=subprocess.STDOUT))
@@ -230,10 +230,12 @@ class Desktop:
 
 
 def wave_output(desktop, path):
-    """The environment that sends the intro's sound to OpenAL's file writer at path, as 16-bit stereo at 44.1 kHz."""
+    """The environment that sends the intro's sound to OpenAL's file writer at path, as 16-bit stereo at the
+    tracks' rate."""
     conf = os.path.join(desktop.tmp, "alsoft.conf")
     with open(conf, "w") as f:
-        f.write("[general]\nfrequency = 44100\nchannels = stereo\nsample-type = int16\n[wave]\nfile = %s\n" % path)
+        f.write("[general]\nfrequency = %d\nchannels = stereo\nsample-type = int16\n[wave]\nfile = %s\n"
+                % (SAMPLE_RATE, path))
     return {"ALSOFT_DRIVERS": "wave", "ALSOFT_CONF": conf}
 
 

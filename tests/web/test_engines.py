@@ -6,6 +6,7 @@ import os
 import unittest
 
 from cases import PageCase, PromptCases, ShowKeyCases
+from support.numbers import CANVAS
 from support.show import watch_show
 from support.sound import RATE, check_correlated
 from webpage import TAP_DELAY, CanvasScreen
@@ -39,8 +40,12 @@ class EngineCase(PageCase):
         if rate == RATE:
             self.check_sound(visit)
             return
-        visit.tab.wait_for("window.__vimbraAudio.showTime() > %f" % (self.page.seconds() + TAP_DELAY + 1.3),
-                           self.page.seconds() + 60)
+        try:
+            visit.tab.wait_for("window.__vimbraAudio.showTime() > %f" % (self.page.seconds() + TAP_DELAY + 1.3),
+                               self.page.seconds() + 60)
+        except AssertionError as error:
+            raise AssertionError("%s; state %r, message %r, audio %r" % (error, visit.tab.state(), visit.message(),
+                                                                        visit.audio()))
         recording = visit.recording.fetch()
         starts = visit.audio()["starts"]
         self.assertEqual([(s["offset"], s["rate"]) for s in starts], [(0, RATE)] * 2, starts)
@@ -63,7 +68,7 @@ class WholeShow(EngineCase, unittest.TestCase):
     def test_the_whole_show_in_a_window_in_picture_and_exact_sound(self):
         visit = self.visit()
         self.begin(visit, "window")
-        box = visit.tab.box("#screen")
+        box = visit.tab.box(CANVAS)
         self.assertEqual(box[2:], (800, 600))
         failures, seen = watch_show(CanvasScreen(visit))
         print("\n".join(seen))
