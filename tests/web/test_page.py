@@ -3,6 +3,7 @@ moments with the checks the desktop runs make, the countdown, the event page, th
 played, exact to the sample, also with the machine under load."""
 
 import os
+import re
 import tempfile
 import time
 import unittest
@@ -11,6 +12,7 @@ import zipfile
 from cases import FailureCases, Page, PageCase, PromptCases, ShowKeyCases
 from recording import decoded
 from show import watch_show
+from visitors import VisitorCases
 from webpage import CanvasDesktop, CanvasScreen, fake_clock
 
 import test_countdown as countdown  # the desktop's countdown reading: the same grid, the same digits
@@ -73,12 +75,24 @@ class Prompt(PromptCases, unittest.TestCase):
         self.assertFalse(names["codeIn"], "emscripten's code ran before the page's names were taken")
         self.assertEqual(names["added"], ["Module"])
 
+    def test_the_prompt_has_the_desktop_prompts_caption(self):
+        with open(os.path.join(HERE, "..", "..", "src", "texts", "Texts.hpp"), encoding="utf-8") as f:
+            caption = re.search(r'promptCaption = "([^"]*)"', f.read()).group(1)
+        visit = self.visit()
+        visit.wait_state("prompt")
+        self.assertEqual(visit.tab.evaluate("document.getElementById('caption').innerText"), caption)
+        self.assertTrue(visit.visible("#caption"))
+
 
 class Keys(ShowKeyCases, unittest.TestCase):
     page = PAGE
 
 
 class Failures(FailureCases, unittest.TestCase):
+    page = PAGE
+
+
+class Visitors(VisitorCases, unittest.TestCase):
     page = PAGE
 
 
