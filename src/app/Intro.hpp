@@ -7,11 +7,14 @@
 #include "texts/Texts.hpp"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
 // The soundtrack's tempo in beats per minute; every beat mark of the scenes counts in it.
 inline constexpr std::int16_t soundtrackTempo = 102;
+// The jingle's tempo in beats per minute, which the question is typed to.
+inline constexpr float jingleTempo = 140.f;
 
 class Intro : public Application
 {
@@ -56,3 +59,13 @@ class Intro : public Application
     LiveTimeline m_liveTimeline{m_jingle, m_music};
     Timeline* m_timeline = &m_liveTimeline;
 };
+
+// Intro's members go before Application's, so its audio goes before the window; within it, each sound before
+// its buffer, and the timeline that reads both sounds before either.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+static_assert(offsetof(Intro, m_jingle) > offsetof(Intro, m_jingleBuffer),
+              "m_jingle must be declared after m_jingleBuffer, so the sound goes before the buffer it plays");
+static_assert(offsetof(Intro, m_liveTimeline) > offsetof(Intro, m_jingle),
+              "m_liveTimeline must be declared after m_jingle, so it goes before the sounds it reads");
+#pragma GCC diagnostic pop

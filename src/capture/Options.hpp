@@ -2,6 +2,7 @@
 #pragma once
 
 #include "app/Stage.hpp"
+#include "sound/Sound.hpp"
 
 #include <chrono>
 #include <cstdint>
@@ -35,7 +36,7 @@ inline constexpr const char* usage =
 // The show always steps at this rate; a video samples every (showRate / fps)th frame.
 inline constexpr int showRate = static_cast<int>(stage::frameRate);
 // The sound of a capture: the tracks' own rate and channels, so no sample is resampled.
-inline constexpr unsigned int sampleRate = 44100;
+inline constexpr unsigned int sampleRate = sound::trackSampleRate;
 inline constexpr unsigned int channels = 2;
 
 // Fills options from argv; on a bad command line returns false with one line saying what is wrong.

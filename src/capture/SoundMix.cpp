@@ -4,6 +4,7 @@
 #include "capture/Options.hpp"
 
 #include <algorithm>
+#include <string>
 
 namespace
 {
@@ -25,7 +26,7 @@ bool capture::SoundMix::load(const sound::SoundBuffer& jingle, const sound::Soun
     for (const Track* track : {&m_jingle, &m_music})
         if (track->rate != sampleRate || track->channels != channels || track->frames == 0)
         {
-            error = "the embedded tracks are not 44100 Hz stereo";
+            error = "the embedded tracks are not " + std::to_string(sampleRate) + " Hz stereo";
             return false;
         }
     return true;

@@ -12,9 +12,10 @@ namespace finale
 {
 
 // Scroller: where the message's first glyph stands after this frame's step.
-// b2 and b3 are two separate reads of the beat position, as the routine makes them.
-std::int32_t driftedScrollX(std::int32_t scrollX, float b2, float b3);
-std::int32_t wildScrollX(float b2, float b3);
+// Two separate reads of the beat position, as the routine makes them: swayBeat sizes the sway (or, once wild,
+// drives its jitter), phaseBeat sets its phase.
+std::int32_t driftedScrollX(std::int32_t scrollX, float swayBeat, float phaseBeat);
+std::int32_t wildScrollX(float swayBeat, float phaseBeat);
 // Scroll positions are whole units, truncated toward zero (789.7 is 789, -13.4 is -13).
 std::int32_t toScrollX(double position);
 

@@ -9,10 +9,9 @@
 
 namespace
 {
-// Typed on the jingle, four steps per beat at 140 beats per minute; letters allowed at each step.
+// Typed on the jingle, four steps per beat; letters allowed at each step.
 constexpr std::array<std::int32_t, 16> questionLetterCounts = {1, 1, 2, 2, 3, 3, 3, 3, 4, 4, 5, 6, 7, 7, 8, 8};
 constexpr float jingleStepsPerBeat = 4.f;
-constexpr float jingleTempo = 140.f;
 constexpr std::int32_t highestJingleStep = 15;
 
 // Marks in jingle seconds: the answer shows, and the question fades out over the last second before the hand-over.

@@ -35,19 +35,19 @@ std::int32_t toScrollX(double position)
     return static_cast<std::int32_t>(position);
 }
 
-std::int32_t driftedScrollX(std::int32_t scrollX, float b2, float b3)
+std::int32_t driftedScrollX(std::int32_t scrollX, float swayBeat, float phaseBeat)
 {
-    // Order of the product matters to the last bit: sine, times (b2 - 48), times 5, plus 10.
-    const double step = std::sin(static_cast<double>(b3) * swayFrequency) * (static_cast<double>(b2) - swayStartBeat) *
-                            swayGrowthPerBeat +
+    // Order of the product matters to the last bit: sine, times (swayBeat - 48), times 5, plus 10.
+    const double step = std::sin(static_cast<double>(phaseBeat) * swayFrequency) *
+                            (static_cast<double>(swayBeat) - swayStartBeat) * swayGrowthPerBeat +
                         driftPerFrame;
     return toScrollX(static_cast<double>(scrollX) - step);
 }
 
-std::int32_t wildScrollX(float b2, float b3)
+std::int32_t wildScrollX(float swayBeat, float phaseBeat)
 {
-    const double jitter = std::sin(std::pow(std::sin(static_cast<double>(b2) * wildJitterFrequency), 5));
-    return toScrollX(std::cos(jitter + static_cast<double>(b3) * wildFrequency) * wildRange);
+    const double jitter = std::sin(std::pow(std::sin(static_cast<double>(swayBeat) * wildJitterFrequency), 5));
+    return toScrollX(std::cos(jitter + static_cast<double>(phaseBeat) * wildFrequency) * wildRange);
 }
 
 int glyphHue(std::size_t index, float beat)
@@ -81,9 +81,10 @@ void Intro::drawScroller()
 
     // One step per frame, before any glyph: the speed is tied to the frame limit, not to the music.
     const bool wild = beatPosition() >= wildMark;
-    const float b2 = beatPosition();
-    const float b3 = beatPosition();
-    m_scrollX = wild ? finale::wildScrollX(b2, b3) : finale::driftedScrollX(m_scrollX, b2, b3);
+    const float swayBeat = beatPosition();
+    const float phaseBeat = beatPosition();
+    m_scrollX =
+        wild ? finale::wildScrollX(swayBeat, phaseBeat) : finale::driftedScrollX(m_scrollX, swayBeat, phaseBeat);
 
     // Every glyph every frame, in view or not; colour and wave depend on the index, not the character.
     for (std::size_t i = 0; i < m_scrollText.size(); ++i)

@@ -11,7 +11,7 @@ namespace
 // The watch's names for the tracks; none while no track should be moving.
 enum Track : int
 {
-    NoTrack = 0,
+    NoTrack = show::StallWatch::noTrack,
     JingleTrack = 1,
     SoundtrackTrack = 2
 };
@@ -90,7 +90,7 @@ FrameVerdict FrameStep::watchSound(gfx::Time now)
     {
     case StallWatch::Fine: return FrameVerdict::Running;
     case StallWatch::NeverPlayed: return FrameVerdict::DevicePlaysNothing;
-    case StallWatch::Stopped: break;
+    case StallWatch::Stalled: break;
     }
     goOnWithoutSound(m_intro);
     m_silent = true;

@@ -1,6 +1,6 @@
 // Whether SFML found an audio device: asked of OpenAL, which SFML does not expose.
 #ifdef VIMBRA_SDL_SOUND
-#error "DeviceOpenal.cpp is the check for SFML's own sounds; the SDL player answers in SdlSound.cpp"
+#error "DeviceOpenal.cpp is the check for SFML's own sounds; the SDL player answers in sdl/Sound.cpp"
 #endif
 
 #include "sound/Sound.hpp"

@@ -9,9 +9,12 @@
 #include <memory>
 #include <vector>
 
+#ifndef VIMBRA_SILENT_SOUND
+#error "capture is built over silent sounds: these tests must run on them"
+#endif
+
 namespace
 {
-static_assert(std::is_same_v<sound::SoundBuffer, sound::SilentSoundBuffer>, "capture is built over silent sounds");
 
 // What a FLAC stream's header promises, read straight from its bytes: rate, channels and frames.
 struct StreamInfo

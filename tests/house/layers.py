@@ -2,16 +2,27 @@
 import os
 import re
 
-# Each folder of src/ and the folders it may include from (besides itself).
+# The layers of src/, the one table of them: each folder is a library over the layers below it, lowest first, with
+# what it holds and the folders it may include from besides itself. src/CMakeLists.txt and the README point here.
 LAYERS = {
+    # every word the intro shows and the build-time event address (header only)
     "texts": set(),
+    # the embedded font, tracks and icon, and their lookup
     "media": set(),
+    # one header per seam, one file per platform: prompt, page opener, memory, entry, failure reports
     "platform": {"texts"},
+    # the drawing and system names the show uses: SFML's own, or our WebGL backend (gfx/web/)
     "gfx": set(),
+    # the two sounds' seam: SFML's own, or ours over SDL2 (sound/sdl/), Web Audio (sound/web/) or nothing
+    # (sound/silent/)
     "sound": {"gfx"},
+    # Application, Intro's declaration, window, events, loading, the timeline seam
     "app": {"texts", "media", "platform", "gfx", "sound"},
+    # the sequencer, the music clock, the toolkit and one file per scene (Intro's members)
     "scenes": {"texts", "media", "platform", "gfx", "sound", "app"},
+    # one frame of the show and the watch on its sound, shared by the three programs
     "show": {"texts", "media", "platform", "gfx", "sound", "app", "scenes"},
+    # the programs: the intro's entry and frame loop; the capture into a video file; the browser's show
     "intro": {"texts", "media", "platform", "gfx", "sound", "app", "scenes", "show"},
     "capture": {"texts", "media", "platform", "gfx", "sound", "app", "scenes", "show"},
     "web": {"texts", "media", "platform", "gfx", "sound", "app", "scenes", "show"},

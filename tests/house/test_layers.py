@@ -36,7 +36,7 @@ class Layers(unittest.TestCase):
             ("scenes/Title.cpp", "app/Intro.hpp", False),
             ("capture/main.cpp", "scenes/Marks.hpp", False),
             ("platform/PromptGtk.cpp", "texts/Texts.hpp", False),
-            ("sound/SdlSound.cpp", "media/Assets.hpp", True),
+            ("sound/sdl/Sound.cpp", "media/Assets.hpp", True),
             ("sound/Sound.hpp", "app/Timeline.hpp", True),
             ("app/Timeline.hpp", "sound/Sound.hpp", False),
             ("capture/Capture.cpp", "sound/Sound.hpp", False),

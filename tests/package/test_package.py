@@ -14,11 +14,12 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 import harness  # noqa: E402
 
 BUILD = os.environ.get("VIMBRA_BUILD_DIR", "")
-WORK = os.environ.get("VIMBRA_PACKAGE_WORK", "")
+# Run by hand, without ctest's work folder, a fresh temporary one: never the current folder.
+WORK = os.environ.get("VIMBRA_PACKAGE_WORK") or tempfile.mkdtemp(prefix="vimbra-package-")
 SOURCE = os.environ.get("VIMBRA_SOURCE_DIR", "")
 HAS_CAPTURE = os.environ.get("VIMBRA_HAS_CAPTURE") == "1"
 # Package lists of the machine's own sources, fetched here when the machine keeps none (as a container may).
-APT_STATE = os.environ.get("VIMBRA_APT_STATE", "")
+APT_STATE = os.environ.get("VIMBRA_APT_STATE") or tempfile.mkdtemp(prefix="vimbra-apt-")
 SYSTEM_LISTS = "/var/lib/apt/lists"
 
 THEME_SIZES = (16, 22, 24, 32, 48, 64, 128, 256, 512)

@@ -7,10 +7,12 @@ import os
 import shutil
 import subprocess
 import tarfile
+import tempfile
 import unittest
 
 SOURCE = os.environ.get("VIMBRA_SOURCE_DIR", "")
-WORK = os.environ.get("VIMBRA_PACKAGE_WORK", "")
+# Run by hand, without ctest's work folder, a fresh temporary one: never the current folder.
+WORK = os.environ.get("VIMBRA_PACKAGE_WORK") or tempfile.mkdtemp(prefix="vimbra-reproducible-")
 JOBS = os.environ.get("VIMBRA_JOBS", "2")
 
 debs = {}  # build folder name -> {file name: path}

@@ -20,7 +20,7 @@
 #include <type_traits>
 #include <unistd.h>
 
-static_assert(std::is_same_v<sound::Sound, sound::SdlSound>, "the tests must run on our player");
+static_assert(!std::is_same_v<sound::Sound, sf::Sound>, "the tests must run on our player, not SFML's");
 
 namespace
 {

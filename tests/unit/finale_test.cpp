@@ -36,7 +36,8 @@ TEST(ScrollerStep, DriftsTenAFrameAndSwaysMoreTowardTheBreak)
 
 TEST(ScrollerStep, SwayAndSineTakeTheirOwnReadsOfTheBeat)
 {
-    // b2 only scales the sway, b3 only sets its phase: with b2 at 48 the phase cannot matter.
+    // The sway beat only scales the sway, the phase beat only sets its phase: with the sway beat at 48 the phase
+    // cannot matter.
     EXPECT_EQ(finale::driftedScrollX(800, 48.f, 50.f), 790);
     EXPECT_EQ(finale::driftedScrollX(800, 50.f, 48.f), 783); // 800 - (sin(480) * 2 * 5 + 10) = 783.84
 }

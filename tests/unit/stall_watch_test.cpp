@@ -7,6 +7,8 @@
 
 namespace
 {
+using show::StallWatch;
+
 // One frame: the track that should be playing, its offset and the frame's time, all in milliseconds.
 struct Frame
 {
@@ -40,12 +42,12 @@ const StallCase cases[] = {
     {"JingleThatNeverMovesAfterTwoSeconds", frozenAt(1, 0, 0, 2000), StallWatch::NeverPlayed},
     {"JingleStillWithinItsGrace", frozenAt(1, 0, 0, 1900), StallWatch::Fine},
     {"JingleThatMovesEveryMixingPeriod", {{1, 0, 0}, {1, 23, 1900}, {1, 23, 3800}, {1, 46, 3900}}, StallWatch::Fine},
-    {"JingleThatMovedThenStood", join({{1, 0, 0}, {1, 500, 500}}, frozenAt(1, 500, 600, 2500)), StallWatch::Stopped},
+    {"JingleThatMovedThenStood", join({{1, 0, 0}, {1, 500, 500}}, frozenAt(1, 500, 600, 2500)), StallWatch::Stalled},
     // The soundtrack reads 0 until its first period: the hand-over starts a fresh grace, not the jingle's.
     {"HandOverGivesTheSoundtrackItsOwnGrace", join({{1, 0, 0}, {1, 3990, 3990}}, frozenAt(2, 0, 4000, 5900)),
      StallWatch::Fine},
     {"SoundtrackThatNeverStartsAfterAMovingJingle", join({{1, 3990, 3990}}, frozenAt(2, 0, 4000, 6000)),
-     StallWatch::Stopped},
+     StallWatch::Stalled},
     {"NoTrackPlayingIsNeverAStall", frozenAt(0, 0, 0, 60000), StallWatch::Fine},
     // A frame held up for seconds (a busy display server) with the music going on is no stall.
     {"LongFrameWithTheOffsetMoving", {{2, 1000, 1000}, {2, 5000, 5000}, {2, 5023, 5023}}, StallWatch::Fine},

@@ -31,9 +31,10 @@ class Page:
 
 class PageCase:
     page = None
+    visit_kind = Visit  # the engine's visit: Chromium's here, tests/web/firefox.py's or webkit.py's
 
     def visit(self, scripts=(), size=(1280, 720)):
-        visit = Visit(self.page.folder, scripts, size)
+        visit = self.visit_kind(self.page.folder, scripts, size)
         self.addCleanup(visit.close)
         return visit
 

@@ -4,11 +4,13 @@ byte-identical zips, and the page's program holds no path of the machine that bu
 import os
 import shutil
 import subprocess
+import tempfile
 import unittest
 import zipfile
 
 SOURCE = os.environ.get("VIMBRA_SOURCE_DIR", "")
-WORK = os.environ.get("VIMBRA_WEB_REPRODUCIBLE_WORK", "")
+# Run by hand, without ctest's work folder, a fresh temporary one: never the current folder.
+WORK = os.environ.get("VIMBRA_WEB_REPRODUCIBLE_WORK") or tempfile.mkdtemp(prefix="vimbra-web-reproducible-")
 JOBS = os.environ.get("VIMBRA_JOBS", "2")
 
 zips = {}  # build folder name -> zip path

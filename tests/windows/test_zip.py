@@ -5,13 +5,15 @@ and the executable itself holds no link time and no path of the machine that bui
 import os
 import shutil
 import subprocess
+import tempfile
 import time
 import unittest
 import zipfile
 
 SOURCE = os.environ.get("VIMBRA_SOURCE_DIR", "")
 EXE = os.environ.get("VIMBRA_WINDOWS_EXE", "")
-WORK = os.environ.get("VIMBRA_WINDOWS_WORK", "")
+# Run by hand, without ctest's work folder, a fresh temporary one: never the current folder.
+WORK = os.environ.get("VIMBRA_WINDOWS_WORK") or tempfile.mkdtemp(prefix="vimbra-windows-zip-")
 VERSION = os.environ.get("VIMBRA_VERSION", "")
 OBJDUMP = os.environ.get("VIMBRA_MINGW_OBJDUMP", "x86_64-w64-mingw32-objdump")
 

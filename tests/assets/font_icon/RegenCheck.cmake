@@ -4,6 +4,9 @@
 set(files font.ttf font-LICENSE.txt icon.png icon.ico
   hicolor/16.png hicolor/22.png hicolor/24.png hicolor/32.png hicolor/48.png hicolor/64.png hicolor/128.png
   hicolor/256.png)
+if(NOT WORK_DIR)
+  message(FATAL_ERROR "WORK_DIR names no scratch folder")
+endif()
 set(out "${WORK_DIR}/out")
 
 function(run_or_fail what)

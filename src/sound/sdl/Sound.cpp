@@ -1,12 +1,9 @@
 // Our player over SDL2's audio: one device for all sounds, open while any sound or buffer exists, whose callback
 // mixes the playing sounds. Everything the callback reads is changed only under the device's lock.
 #ifndef VIMBRA_SDL_SOUND
-#error "SdlSound.cpp is the SDL2 player: build it with VIMBRA_SDL_SOUND defined"
+#error "sound/sdl/Sound.cpp is the SDL2 player: build it with VIMBRA_SDL_SOUND defined"
 #endif
 
-#include "sound/SdlSound.hpp"
-
-#include "sound/FlacDecode.hpp"
 #include "sound/Sound.hpp"
 
 #include <SFML/System/Err.hpp>
@@ -22,7 +19,7 @@ namespace sound
 {
 namespace
 {
-constexpr int deviceRate = 44100;
+constexpr int deviceRate = static_cast<int>(trackSampleRate);
 constexpr int deviceChannels = 2;
 // Frames per callback, so also the step in which playing offsets move (OpenAL's period is about the same).
 constexpr Uint16 deviceFrames = 1024;
@@ -34,14 +31,14 @@ struct Device
     void release();
     bool isOpen();
     void mix(std::int16_t* out, std::size_t frames);
-    void mixSound(SdlSound& sound, std::size_t frames);
+    void mixSound(Sound& sound, std::size_t frames);
     static void SDLCALL callback(void* userdata, Uint8* stream, int bytes);
 
     std::mutex usersMutex; // the count of users and the opening and closing they cause
     int users = 0;
     SDL_AudioDeviceID id = 0;
     // The callback's own: every sound that exists, and the sums of one chunk before clamping.
-    std::vector<SdlSound*> sounds;
+    std::vector<Sound*> sounds;
     std::vector<std::int32_t> sums;
 
   private:
@@ -117,9 +114,8 @@ void Device::open()
     wanted.callback = callback;
     wanted.userdata = this;
     // No changes allowed: SDL converts to whatever the hardware wants, so the callback always sees this format.
-    // (Under Wine without a sound card only the disk driver opens; it paces itself by this buffer's length,
-    // since SDL_DISKAUDIODELAY cannot be relied on there: SDL 2.26 on Windows reads it into the buffer that
-    // already holds SDL_DISKAUDIOFILE, and the recording then goes to a file named after the delay.)
+    // SDL's disk driver paces itself by this buffer's length; its SDL_DISKAUDIODELAY is no use on Windows,
+    // where SDL 2.26 reads it into the buffer that holds SDL_DISKAUDIOFILE.
     SDL_AudioSpec obtained{};
     id = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
     if (id == 0)
@@ -160,8 +156,8 @@ void Device::mix(std::int16_t* out, std::size_t frames)
     {
         const std::size_t count = std::min(frames, chunk);
         std::fill(sums.begin(), sums.begin() + count * deviceChannels, 0);
-        for (SdlSound* sound : sounds)
-            if (sound->m_status == SdlSound::Playing)
+        for (Sound* sound : sounds)
+            if (sound->m_status == Sound::Playing)
                 mixSound(*sound, count);
         for (std::size_t i = 0; i < count * deviceChannels; ++i)
             out[i] = static_cast<std::int16_t>(std::clamp(sums[i], -32768, 32767));
@@ -170,12 +166,12 @@ void Device::mix(std::int16_t* out, std::size_t frames)
     }
 }
 
-void Device::mixSound(SdlSound& sound, std::size_t frames)
+void Device::mixSound(Sound& sound, std::size_t frames)
 {
-    const SdlSoundBuffer& buffer = *sound.m_buffer;
+    const SoundBuffer& buffer = *sound.m_buffer;
     const std::uint64_t total = buffer.frameCount();
     const std::size_t taken = static_cast<std::size_t>(std::min<std::uint64_t>(frames, total - sound.m_frame));
-    const unsigned int channels = buffer.m_channelCount;
+    const unsigned int channels = buffer.getChannelCount();
     const std::int16_t* in = buffer.m_samples.data() + sound.m_frame * channels;
     // A mono track feeds both sides.
     const unsigned int right = channels - 1;
@@ -188,7 +184,7 @@ void Device::mixSound(SdlSound& sound, std::size_t frames)
     // Played out: stopped and rewound, as OpenAL reports a source that has reached its end.
     if (sound.m_frame >= total)
     {
-        sound.m_status = SdlSound::Stopped;
+        sound.m_status = Sound::Stopped;
         sound.m_frame = 0;
         sound.m_startFrame = 0;
     }
@@ -199,27 +195,22 @@ bool deviceOpen()
     return device().isOpen();
 }
 
-SdlSoundBuffer::SdlSoundBuffer()
+SoundBuffer::SoundBuffer()
 {
     device().acquire();
 }
 
-SdlSoundBuffer::~SdlSoundBuffer()
+SoundBuffer::~SoundBuffer()
 {
-    const std::set<SdlSound*> bound = m_sounds;
-    for (SdlSound* sound : bound)
-        sound->resetBuffer();
+    resetSounds();
     device().release();
 }
 
-bool SdlSoundBuffer::loadFromMemory(const void* data, std::size_t sizeInBytes)
+bool SoundBuffer::loadFromMemory(const void* data, std::size_t sizeInBytes)
 {
     DecodedFlac track;
-    if (!decodeFlac(data, sizeInBytes, track))
-    {
-        sf::err() << "Failed to load sound buffer from memory (not a whole 16-bit FLAC stream)" << std::endl;
+    if (!decodeTrack(data, sizeInBytes, track))
         return false;
-    }
     // The device plays at one rate and resamples nothing of ours.
     if (track.sampleRate != deviceRate || track.channelCount < 1 || track.channelCount > 2)
     {
@@ -228,96 +219,58 @@ bool SdlSoundBuffer::loadFromMemory(const void* data, std::size_t sizeInBytes)
                   << std::endl;
         return false;
     }
-    // Sounds of the old samples stop and stay bound to the new ones, as with SFML.
-    for (SdlSound* sound : m_sounds)
-        sound->stop();
-    {
-        DeviceLock lock;
-        m_samples.swap(track.samples);
-        m_sampleRate = track.sampleRate;
-        m_channelCount = track.channelCount;
-    }
-    // SFML's own arithmetic, so the length the timeline falls back on is the same on every platform.
-    m_duration = gfx::seconds(static_cast<float>(m_samples.size()) / m_sampleRate / m_channelCount);
+    stopSounds();
+    DeviceLock lock;
+    adopt(track);
     return true;
 }
 
-const std::int16_t* SdlSoundBuffer::getSamples() const
-{
-    return m_samples.empty() ? nullptr : m_samples.data();
-}
-
-std::uint64_t SdlSoundBuffer::getSampleCount() const
-{
-    return m_samples.size();
-}
-
-unsigned int SdlSoundBuffer::getSampleRate() const
-{
-    return m_sampleRate;
-}
-
-unsigned int SdlSoundBuffer::getChannelCount() const
-{
-    return m_channelCount;
-}
-
-gfx::Time SdlSoundBuffer::getDuration() const
-{
-    return m_duration;
-}
-
-std::uint64_t SdlSoundBuffer::frameCount() const
-{
-    return m_channelCount == 0 ? 0 : m_samples.size() / m_channelCount;
-}
-
-SdlSound::SdlSound()
+Sound::Sound()
 {
     device().acquire();
     DeviceLock lock;
     device().sounds.push_back(this);
 }
 
-SdlSound::~SdlSound()
+Sound::~Sound()
 {
     {
         DeviceLock lock;
-        std::vector<SdlSound*>& sounds = device().sounds;
+        std::vector<Sound*>& sounds = device().sounds;
         sounds.erase(std::remove(sounds.begin(), sounds.end(), this), sounds.end());
     }
     if (m_buffer != nullptr)
-        m_buffer->m_sounds.erase(this);
+        m_buffer->unbind(*this);
     device().release();
 }
 
-void SdlSound::setBuffer(const SdlSoundBuffer& buffer)
+void Sound::setBuffer(const SoundBuffer& buffer)
 {
     if (m_buffer != nullptr)
-        m_buffer->m_sounds.erase(this);
+        m_buffer->unbind(*this);
     stop();
     {
         DeviceLock lock;
         m_buffer = &buffer;
     }
-    buffer.m_sounds.insert(this);
+    buffer.bind(*this);
 }
 
-const SdlSoundBuffer* SdlSound::getBuffer() const
+const SoundBuffer* Sound::getBuffer() const
 {
     return m_buffer;
 }
 
-void SdlSound::resetBuffer()
+void Sound::resetBuffer()
 {
     stop();
     if (m_buffer != nullptr)
-        m_buffer->m_sounds.erase(this);
+        m_buffer->unbind(*this);
     DeviceLock lock;
     m_buffer = nullptr;
 }
 
-void SdlSound::play()
+void Sound::play()
 {
     DeviceLock lock;
     if (device().id == 0 || m_buffer == nullptr || m_buffer->frameCount() == 0)
@@ -334,14 +287,14 @@ void SdlSound::play()
     m_status = Playing;
 }
 
-void SdlSound::pause()
+void Sound::pause()
 {
     DeviceLock lock;
     if (m_status == Playing)
         m_status = Paused;
 }
 
-void SdlSound::stop()
+void Sound::stop()
 {
     DeviceLock lock;
     m_status = Stopped;
@@ -349,26 +302,27 @@ void SdlSound::stop()
     m_startFrame = 0;
 }
 
-SdlSound::Status SdlSound::getStatus() const
+Sound::Status Sound::getStatus() const
 {
     DeviceLock lock;
     return m_status;
 }
 
-gfx::Time SdlSound::getPlayingOffset() const
+gfx::Time Sound::getPlayingOffset() const
 {
     DeviceLock lock;
     if (m_status == Stopped || m_buffer == nullptr)
         return gfx::Time::Zero;
-    return gfx::seconds(static_cast<float>(static_cast<double>(m_frame) / m_buffer->m_sampleRate));
+    return gfx::seconds(static_cast<float>(static_cast<double>(m_frame) / m_buffer->getSampleRate()));
 }
 
-void SdlSound::setPlayingOffset(gfx::Time timeOffset)
+void Sound::setPlayingOffset(gfx::Time timeOffset)
 {
     DeviceLock lock;
     if (device().id == 0 || m_buffer == nullptr || timeOffset < gfx::Time::Zero)
         return;
-    const auto frame = static_cast<std::uint64_t>(static_cast<double>(timeOffset.asSeconds()) * m_buffer->m_sampleRate);
+    const auto frame =
+        static_cast<std::uint64_t>(static_cast<double>(timeOffset.asSeconds()) * m_buffer->getSampleRate());
     if (m_status == Stopped)
         m_startFrame = frame;
     else if (frame < m_buffer->frameCount())

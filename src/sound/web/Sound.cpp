@@ -1,7 +1,7 @@
 // The intro's sounds in a browser, played through the page's Web Audio context (Module.audioContext, made by
 // the page on the visitor's click, the gesture a browser asks for before sound).
 #if !defined(__EMSCRIPTEN__)
-#error "WebSound.cpp is for the browser; the desktop plays through SFML or our SDL2 player"
+#error "sound/web/Sound.cpp is for the browser; the desktop plays through SFML or our SDL2 player"
 #endif
 
 #include "sound/FlacDecode.hpp"
@@ -10,7 +10,6 @@
 #include <emscripten.h>
 
 #include <algorithm>
-#include <utility>
 
 // clang-format off
 EM_JS(int, vimbraAudioOpen, (), {
@@ -113,23 +112,20 @@ bool sound::deviceOpen()
 namespace sound
 {
 
-WebSoundBuffer::~WebSoundBuffer()
+SoundBuffer::~SoundBuffer()
 {
     release();
 }
 
-void WebSoundBuffer::release()
+void SoundBuffer::release()
 {
-    // Copied first: a sound leaves the set as it resets.
-    const std::set<WebSound*> bound = std::exchange(m_sounds, {});
-    for (WebSound* sound : bound)
-        sound->resetBuffer();
+    resetSounds();
     if (m_handle != 0)
         vimbraAudioBufferRelease(m_handle);
     m_handle = 0;
 }
 
-bool WebSoundBuffer::loadFromMemory(const void* data, std::size_t sizeInBytes)
+bool SoundBuffer::loadFromMemory(const void* data, std::size_t sizeInBytes)
 {
     DecodedFlac track;
     if (!deviceOpen() || !decodeFlac(data, sizeInBytes, track) || track.channelCount == 0)
@@ -142,81 +138,58 @@ bool WebSoundBuffer::loadFromMemory(const void* data, std::size_t sizeInBytes)
         return false;
     release();
     m_handle = handle;
-    m_sampleRate = track.sampleRate;
-    m_channelCount = track.channelCount;
-    m_frames = frames;
-    m_duration = gfx::microseconds(static_cast<std::int64_t>(frames * 1000000 / track.sampleRate));
+    setShape(track.samples.size(), track.sampleRate, track.channelCount);
     return true;
 }
 
-unsigned int WebSoundBuffer::getSampleRate() const
-{
-    return m_sampleRate;
-}
-
-unsigned int WebSoundBuffer::getChannelCount() const
-{
-    return m_channelCount;
-}
-
-std::uint64_t WebSoundBuffer::getSampleCount() const
-{
-    return m_frames * m_channelCount;
-}
-
-gfx::Time WebSoundBuffer::getDuration() const
-{
-    return m_duration;
-}
-
-WebSound::~WebSound()
+Sound::~Sound()
 {
     silence();
     if (m_buffer != nullptr)
-        m_buffer->m_sounds.erase(this);
+        m_buffer->unbind(*this);
 }
 
-void WebSound::setBuffer(const WebSoundBuffer& buffer)
+void Sound::setBuffer(const SoundBuffer& buffer)
 {
     stop();
     if (m_buffer != nullptr)
-        m_buffer->m_sounds.erase(this);
+        m_buffer->unbind(*this);
     m_buffer = &buffer;
-    m_buffer->m_sounds.insert(this);
+    m_buffer->bind(*this);
 }
 
-const WebSoundBuffer* WebSound::getBuffer() const
+const SoundBuffer* Sound::getBuffer() const
 {
     return m_buffer;
 }
 
-void WebSound::resetBuffer()
+void Sound::resetBuffer()
 {
     stop();
     m_buffer = nullptr;
 }
 
-void WebSound::silence()
+void Sound::silence()
 {
     if (m_source != 0)
         vimbraAudioStop(m_source);
     m_source = 0;
 }
 
-void WebSound::startAt(double offsetSeconds)
+void Sound::startAt(double offsetSeconds)
 {
     silence();
     m_source = vimbraAudioStart(m_buffer->m_handle, offsetSeconds, &m_startedAt);
     m_status = Playing;
 }
 
-void WebSound::noticeEnd() const
+void Sound::noticeEnd() const
 {
-    if (m_status == Playing && vimbraAudioNow() - m_startedAt >= seconds(m_buffer->m_duration))
+    if (m_status == Playing && vimbraAudioNow() - m_startedAt >= seconds(m_buffer->getDuration()))
         m_status = Stopped;
 }
 
-void WebSound::play()
+void Sound::play()
 {
     if (m_buffer == nullptr || m_buffer->m_handle == 0 || !deviceOpen())
         return;
@@ -226,7 +199,7 @@ void WebSound::play()
     startAt(from);
 }
 
-void WebSound::pause()
+void Sound::pause()
 {
     noticeEnd();
     if (m_status != Playing)
@@ -236,20 +209,20 @@ void WebSound::pause()
     m_status = Paused;
 }
 
-void WebSound::stop()
+void Sound::stop()
 {
     silence();
     m_status = Stopped;
     m_heldOffset = 0.0;
 }
 
-WebSound::Status WebSound::getStatus() const
+Sound::Status Sound::getStatus() const
 {
     noticeEnd();
     return m_status;
 }
 
-gfx::Time WebSound::getPlayingOffset() const
+gfx::Time Sound::getPlayingOffset() const
 {
     noticeEnd();
     switch (m_status)
@@ -261,9 +234,9 @@ gfx::Time WebSound::getPlayingOffset() const
     }
 }
 
-void WebSound::setPlayingOffset(gfx::Time timeOffset)
+void Sound::setPlayingOffset(gfx::Time timeOffset)
 {
-    if (m_buffer == nullptr || timeOffset > m_buffer->m_duration || timeOffset < gfx::Time::Zero)
+    if (m_buffer == nullptr || timeOffset > m_buffer->getDuration() || timeOffset < gfx::Time::Zero)
         return;
     noticeEnd();
     if (m_status == Playing)

@@ -4,66 +4,46 @@
 #pragma once
 
 #include "gfx/System.hpp"
+#include "sound/Buffer.hpp"
 
 #include <cstddef>
-#include <cstdint>
-#include <set>
 
 namespace sound
 {
 
-class WebSound;
+class Sound;
 
 // A whole track in the page's audio context.
-class WebSoundBuffer
+class SoundBuffer : public BufferBase<Sound>
 {
   public:
-    WebSoundBuffer() = default;
-    ~WebSoundBuffer();
-    WebSoundBuffer(const WebSoundBuffer&) = delete;
-    WebSoundBuffer& operator=(const WebSoundBuffer&) = delete;
+    SoundBuffer() = default;
+    ~SoundBuffer();
 
     // Decodes a whole FLAC stream of 16-bit samples into the audio context. Without a context, or for a broken
     // stream, returns false and leaves the buffer as it was.
     bool loadFromMemory(const void* data, std::size_t sizeInBytes);
 
-    unsigned int getSampleRate() const;
-    unsigned int getChannelCount() const;
-    std::uint64_t getSampleCount() const;
-    gfx::Time getDuration() const;
-
   private:
-    friend class WebSound;
+    friend class Sound;
 
     void release();
 
     int m_handle = 0; // the context's buffer, 0 for none
-    unsigned int m_sampleRate = 0;
-    unsigned int m_channelCount = 0;
-    std::uint64_t m_frames = 0;
-    gfx::Time m_duration;
-    mutable std::set<WebSound*> m_sounds; // bound to this buffer; they stop when it changes or goes
 };
 
 // One playing of a buffer, its offset read from the audio context's clock. Without a context it does nothing:
 // status Stopped, offset 0, as SFML without a device.
-class WebSound
+class Sound : public SoundSource
 {
   public:
-    enum Status
-    {
-        Stopped,
-        Paused,
-        Playing
-    };
+    Sound() = default;
+    ~Sound();
+    Sound(const Sound&) = delete;
+    Sound& operator=(const Sound&) = delete;
 
-    WebSound() = default;
-    ~WebSound();
-    WebSound(const WebSound&) = delete;
-    WebSound& operator=(const WebSound&) = delete;
-
-    void setBuffer(const WebSoundBuffer& buffer);
-    const WebSoundBuffer* getBuffer() const;
+    void setBuffer(const SoundBuffer& buffer);
+    const SoundBuffer* getBuffer() const;
 
     // From the start, from where it was paused, or from an offset set while stopped; a playing sound restarts.
     void play();
@@ -79,7 +59,7 @@ class WebSound
     void setPlayingOffset(gfx::Time timeOffset);
 
   private:
-    friend class WebSoundBuffer;
+    friend class BufferBase<Sound>;
 
     void startAt(double offsetSeconds);
     void silence();
@@ -87,7 +67,7 @@ class WebSound
     void noticeEnd() const;
     void resetBuffer();
 
-    const WebSoundBuffer* m_buffer = nullptr;
+    const SoundBuffer* m_buffer = nullptr;
     int m_source = 0; // the context's buffer source while playing, 0 for none
     mutable Status m_status = Stopped;
     double m_startedAt = 0.0;  // context time of the track's first sample, while playing
