@@ -1,5 +1,7 @@
 """The web page as a visitor's browser runs it: its code size, the click to the show's first frame, the cost of a
-frame and the pacing of frames over a whole show, in Debian's headless Chromium (SwiftShader's WebGL).
+frame and the pacing of frames over a whole show, in Debian's headless Chromium (SwiftShader's WebGL); then in each
+engine (Chromium, Firefox ESR, WebKitGTK, driven as the browser tests drive them) the time to the prompt over a
+mobile link, the click to the first frame, the longest gap in the show's first two seconds and the late frames.
 
 Frames are timed in the page by the recorder the browser tests inject (tests/web/recorder.js): every animation
 frame's time stamp, the show time it saw and how long the page's own callback ran. CPU time is read from /proc for
@@ -7,17 +9,23 @@ the whole browser (every process it started: the page's renderer, the GPU proces
 audio service), so it compares with the Linux figure of the intro's process, its software OpenGL included.
 
     VIMBRA_WEB_PAGE=build-web/web python3 bench/web_bench.py      # VIMBRA_ROUNDS=n for other than three runs
+    VIMBRA_ENGINES=firefox,webkit ...                                 # only these engines' figures
 """
 
 import os
+import queue
 import re
+import socket
 import statistics
 import sys
+import threading
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "tests", "web"))
 from webpage import Visit  # noqa: E402
+from firefox import FirefoxVisit  # noqa: E402
+from webkit import WebKitVisit  # noqa: E402
 
 FOLDER = os.environ.get("VIMBRA_WEB_PAGE", "")
 ASSETS = os.environ.get("VIMBRA_ASSET_DIR") or os.path.join(HERE, "..", "assets")
@@ -28,6 +36,20 @@ LATE_MS = 25.0
 TICKS = os.sysconf("SC_CLK_TCK")
 # The click's time on the page's clock, taken before the page's own handlers run.
 CLICK_TIME = "window.addEventListener('mousedown', (e) => { window.__vimbraClick ??= e.timeStamp; }, true);"
+# When the prompt first showed, on the clock that starts with the navigation.
+PROMPT_TIME = """
+document.addEventListener('DOMContentLoaded', () => {
+    const note = () => {
+        if (document.body.dataset.state === 'prompt' && window.__vimbraPromptAt === undefined)
+            window.__vimbraPromptAt = performance.now();
+    };
+    note();
+    new MutationObserver(note).observe(document.body, {attributes: true, attributeFilter: ['data-state']});
+});
+"""
+ENGINES = {"chromium": Visit, "firefox": FirefoxVisit, "webkit": WebKitVisit}
+LINK_RATE = 9e6  # bits a second, down
+LINK_LATENCY = 0.040  # seconds, there and back
 
 
 def code_size():
@@ -143,9 +165,143 @@ def idle_canvas(seconds=15.0):
     return 1000 * sum(cpu.values()) / frames
 
 
+class ThrottledLink:
+    """A TCP relay to a local server that serves like a mobile link: half the latency each way, and every
+    connection's replies sharing one downstream of LINK_RATE."""
+
+    def __init__(self, port):
+        self.target = port
+        self.listener = socket.create_server(("127.0.0.1", 0))
+        self.url = "http://127.0.0.1:%d/" % self.listener.getsockname()[1]
+        self.lock = threading.Lock()
+        self.free_at = 0.0  # when the downstream has sent everything given to it so far
+        self.closed = False
+        threading.Thread(target=self._accept, daemon=True).start()
+
+    def _accept(self):
+        while not self.closed:
+            try:
+                client, _ = self.listener.accept()
+            except OSError:
+                return
+            server = socket.create_connection(("127.0.0.1", self.target))
+            threading.Thread(target=self._pump, args=(client, server, False), daemon=True).start()
+            threading.Thread(target=self._pump, args=(server, client, True), daemon=True).start()
+
+    def _pump(self, source, sink, down):
+        """Reads as fast as the source gives, and a writer delivers each piece when the link would have: after
+        the pieces before it have gone down at the link's rate, and half the latency later."""
+        pieces = queue.Queue()
+
+        def deliver():
+            try:
+                while True:
+                    due, data = pieces.get()
+                    if data is None:
+                        break
+                    time.sleep(max(0.0, due - time.monotonic()))
+                    sink.sendall(data)
+            except OSError:
+                pass
+            for end in (source, sink):
+                try:
+                    end.shutdown(socket.SHUT_RDWR)
+                except OSError:
+                    pass
+
+        writer = threading.Thread(target=deliver, daemon=True)
+        writer.start()
+        try:
+            while True:
+                data = source.recv(16384)
+                if not data:
+                    break
+                sent = time.monotonic()
+                if down:
+                    with self.lock:
+                        self.free_at = max(self.free_at, sent) + len(data) * 8 / LINK_RATE
+                        sent = self.free_at
+                pieces.put((sent + LINK_LATENCY / 2, data))
+        except OSError:
+            pass
+        pieces.put((0.0, None))
+
+    def close(self):
+        self.closed = True
+        self.listener.close()
+
+
+def time_to_prompt(kind):
+    """Seconds from navigating to the page over the throttled link to its prompt on screen. The browser has loaded
+    the page once from the local server before (so it is started, as a visitor's is), but the link's address is
+    another origin, so nothing comes from its cache."""
+    with kind(FOLDER, [PROMPT_TIME]) as visit:
+        visit.wait_state("prompt")
+        link = ThrottledLink(visit.server.httpd.server_address[1])
+        try:
+            visit.tab.navigate(link.url)
+            port = link.url.rsplit(":", 1)[1].strip("/")
+            return visit.tab.wait_for("location.port === %r && window.__vimbraPromptAt" % port, 120) / 1000
+        finally:
+            link.close()
+
+
+def engine_show(kind, slowdown=None, whole=True):
+    """One show in an engine: click to the first frame, the longest gap between frames in its first two seconds,
+    and over the whole show from its first second on the median interval and the frames later than 1.5 times it."""
+    with kind(FOLDER, [CLICK_TIME]) as visit:
+        visit.wait_state("prompt")
+        if slowdown:
+            visit.tab.send("Emulation.setCPUThrottlingRate", {"rate": slowdown})
+        load = os.getloadavg()[0]
+        visit.tab.click("#window")
+        visit.tab.wait_for("window.__vimbraAudio.starts.length > 0", 30)
+        end = SHOW + 3.0 if whole else 2.5
+        visit.tab.wait_for("window.__vimbraAudio.showTime() > %f" % end, end + 60, interval=0.5)
+        frames = visit.tab.evaluate("window.__vimbraAudio.frames")
+        click = visit.tab.evaluate("window.__vimbraClick")
+        visit.tab.key("Escape")
+    shown = [f for f in frames if f[1] is not None]
+    early = [f for f in shown if f[1] <= 2.0]
+    gaps = [b[0] - a[0] for a, b in zip(early, shown[1:len(early) + 1])]
+    run = {"load": load, "first": shown[0][0] + shown[0][2] - click, "gap": max(gaps)}
+    if whole:
+        later = [f for f in shown if f[1] >= START_UP]
+        intervals = [b[0] - a[0] for a, b in zip(later, later[1:])]
+        run["median"] = statistics.median(intervals)
+        run["late"] = sum(1 for i in intervals if i > 1.5 * run["median"])
+        run["frames"] = len(intervals)
+    return run
+
+
+def engines_table(names):
+    print()
+    print("| engine | load at the click | prompt at 9 Mbit/s, 40 ms (<= 1.5 s) | click -> first frame (<= 0.5 s) "
+          "| longest gap, show's first 2 s (<= 50 ms) | median frame | late frames (> 1.5x median) |")
+    print("|---|---|---|---|---|---|---|")
+    for name in names:
+        kind = ENGINES[name]
+        for _ in range(ROUNDS):
+            prompt = time_to_prompt(kind)
+            run = engine_show(kind)
+            print("| %s | %.1f | %.2f s | %.0f ms | %.0f ms | %.1f ms | %d of %d |" % (
+                name, run["load"], prompt, run["first"], run["gap"], run["median"], run["late"], run["frames"]),
+                flush=True)
+            time.sleep(2)
+    if "chromium" in names:
+        for _ in range(ROUNDS):
+            run = engine_show(Visit, slowdown=4, whole=False)
+            print("| chromium, CPU slowed 4x | %.1f | | %.0f ms | %.0f ms | | |" % (run["load"], run["first"], run["gap"]),
+                  flush=True)
+
+
 def main():
     if not FOLDER or not os.path.isfile(os.path.join(FOLDER, "index.html")):
         sys.exit("web_bench.py: VIMBRA_WEB_PAGE names no built page (a folder with index.html): %r" % FOLDER)
+    engines = [name for name in os.environ.get("VIMBRA_ENGINES", "").split(",") if name]
+    if engines:
+        engines_table(engines)
+        return
     files, tracks = code_size()
     total = sum(files.values())
     print("code: %s; less the two tracks (%d bytes): %d bytes (%.2f MB)" % (
@@ -183,6 +339,7 @@ def main():
     print("|---|" + "---|" * len(runs))
     for name in scenes:
         print("| %s | %s |" % (name, " | ".join("%.2f ms" % run["scenes"].get(name, float("nan")) for run in runs)))
+    engines_table(sorted(ENGINES))
 
 
 if __name__ == "__main__":

@@ -5,8 +5,6 @@
 
 #include "gfx/Gfx.hpp"
 
-#include <cstddef>
-
 enum SceneState : int
 {
     Stopped = 0,
@@ -46,13 +44,3 @@ class Application
     // F opens the page once per press, not once per auto-repeat.
     bool m_pageKeyDown = false;
 };
-
-// Members go in the reverse of their order: the soundtrack's sound before its buffer, both before the window.
-// (offsetof on a class that is not standard-layout: GCC and Clang give the members' true order.)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Winvalid-offsetof"
-static_assert(offsetof(Application, m_music) > offsetof(Application, m_musicBuffer),
-              "m_music must be declared after m_musicBuffer, so the sound goes before the buffer it plays");
-static_assert(offsetof(Application, m_musicBuffer) > offsetof(Application, m_window),
-              "the soundtrack must be declared after m_window, so all audio goes before the window");
-#pragma GCC diagnostic pop

@@ -60,12 +60,17 @@ class Intro : public Application
     Timeline* m_timeline = &m_liveTimeline;
 };
 
-// Intro's members go before Application's, so its audio goes before the window; within it, each sound before
-// its buffer, and the timeline that reads both sounds before either.
+// Members go in the reverse of their order, and Intro's before Application's: each sound before the buffer it
+// plays, all audio before the window, the live timeline before the sounds it reads.
+// (offsetof on a class that is not standard-layout: GCC and Clang give the members' true order.)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
-static_assert(offsetof(Intro, m_jingle) > offsetof(Intro, m_jingleBuffer),
-              "m_jingle must be declared after m_jingleBuffer, so the sound goes before the buffer it plays");
-static_assert(offsetof(Intro, m_liveTimeline) > offsetof(Intro, m_jingle),
-              "m_liveTimeline must be declared after m_jingle, so it goes before the sounds it reads");
+static_assert(offsetof(Intro, m_music) > offsetof(Intro, m_musicBuffer) &&
+                  offsetof(Intro, m_jingle) > offsetof(Intro, m_jingleBuffer),
+              "declare each sound after its buffer, so the sound goes before the buffer it plays");
+static_assert(offsetof(Intro, m_musicBuffer) > offsetof(Intro, m_window),
+              "declare Application's soundtrack after m_window, so all audio goes before the window");
+static_assert(offsetof(Intro, m_liveTimeline) > offsetof(Intro, m_jingle) &&
+                  offsetof(Intro, m_liveTimeline) > offsetof(Intro, m_music),
+              "declare m_liveTimeline after the sounds, so it goes before the sounds it reads");
 #pragma GCC diagnostic pop

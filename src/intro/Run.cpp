@@ -46,17 +46,36 @@ int closeAndFailWithoutAudio(Intro& intro, const char* cause = "no audio output 
 
 } // namespace
 
-int runIntro(Intro& intro, bool fullscreen)
+void decodeMediaEarly(Intro& intro)
+{
+    intro.loadSoundtrack();
+    intro.loadJingleAndFont();
+}
+
+int runIntro(Intro& intro, bool fullscreen, bool mediaDecoded)
 {
     // The intro's sounds exist, so the library has tried its device: without one, no window opens.
     if (!LiveTimeline::audioDeviceOpen())
         return failWithoutAudio();
+    // Decoded early, a show that cannot run opens no window; the loading step has said which asset failed.
+    if (mediaDecoded && intro.m_state == Stopped)
+    {
+        library_log::release();
+        return 1;
+    }
 
     intro.setTitle(texts::windowTitle);
-    intro.start(fullscreen);
+    if (mediaDecoded)
+    {
+        intro.m_fullscreen = fullscreen;
+        intro.createWindow(fullscreen);
+    }
+    else
+        intro.start(fullscreen);
     if (!intro.m_window.isOpen())
         return fail("cannot create the window");
-    intro.loadJingleAndFont();
+    if (!mediaDecoded)
+        intro.loadJingleAndFont();
     if (intro.m_state == Stopped)
     {
         library_log::release();

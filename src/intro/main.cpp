@@ -8,22 +8,40 @@
 #include "platform/Prompt.hpp"
 #include "platform/Report.hpp"
 
+#include <optional>
+
 // The intro takes no command line.
 int programMain(int, char**)
 {
     tuneMemoryAllocator();
     setPromptIcon(media::assets().icon.data, media::assets().icon.size);
-    const int choice = askDisplayMode();
-    if (choice == prompt::unavailable)
+    // Where the prompt stays up beside the program, the show is built and decoded while the viewer reads it,
+    // so the answer is followed by the window and its first picture alone.
+    std::optional<Intro> intro;
+    bool decoded = false;
+    if (openDisplayModePrompt())
+    {
+        // The intro's first sound opens the audio device; what the library says about it waits for the device check.
+        library_log::hold();
+        intro.emplace();
+        // Without a device the run ends after the answer; each decoding would probe for one again meanwhile.
+        decoded = LiveTimeline::audioDeviceOpen();
+        if (decoded)
+            decodeMediaEarly(*intro);
+    }
+    const DisplayMode choice = askDisplayMode();
+    if (choice == DisplayMode::Unavailable)
     {
         platform::reportFailure("cannot open the display");
         return 1;
     }
-    if (choice != prompt::fullscreen && choice != prompt::window)
+    if (choice == DisplayMode::Exit)
         return 0;
 
-    // The intro's first sound opens the audio device; what the library says about it waits for the device check.
-    library_log::hold();
-    Intro intro;
-    return runIntro(intro, choice == prompt::fullscreen);
+    if (!intro)
+    {
+        library_log::hold();
+        intro.emplace();
+    }
+    return runIntro(*intro, choice == DisplayMode::Fullscreen, decoded);
 }

@@ -3,16 +3,22 @@
 
 #include <cstddef>
 
-namespace prompt
+// The viewer's answer.
+enum class DisplayMode
 {
-inline constexpr int fullscreen = 6;
-inline constexpr int window = 7;
-inline constexpr int exit = 2;
-inline constexpr int unavailable = 0;
-} // namespace prompt
+    Fullscreen,
+    Window,
+    Exit,
+    Unavailable, // no box could be shown
+};
 
-// Returns prompt::fullscreen, prompt::window, prompt::exit, or prompt::unavailable when no box can be shown.
-int askDisplayMode();
+// Puts the prompt on the screen and returns while it stays there, where the platform can run it beside the
+// program (on X11 in a process of its own): the show is then prepared while the viewer reads it. False where
+// it cannot, or when no box can be shown; askDisplayMode then says which.
+bool openDisplayModePrompt();
+
+// The viewer's answer: waits for the prompt that openDisplayModePrompt opened, or shows one and waits.
+DisplayMode askDisplayMode();
 
 // The picture the prompt's window shows as its icon: PNG bytes that stay valid until askDisplayMode returns.
 void setPromptIcon(const unsigned char* png, std::size_t size);

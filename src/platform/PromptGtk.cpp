@@ -1,16 +1,23 @@
-// The display-mode prompt as a GTK 3 modal message dialog.
+// The display-mode prompt as a GTK 3 modal message dialog, shown by a process of its own: the intro's process
+// never loads GTK's state (its heap, fonts and theme), and it prepares the show while the viewer reads the box.
 #if defined(_WIN32)
 #error "PromptGtk.cpp is for X11 desktops; Windows builds PromptWin32.cpp"
 #endif
 
 #include "platform/Prompt.hpp"
+#include "platform/Report.hpp"
 #include "texts/Texts.hpp"
 
+#include <fcntl.h>
 #include <gdk/gdk.h>
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 
 namespace
 {
@@ -20,14 +27,31 @@ std::size_t iconSize = 0;
 // Room beside the caption for what a window manager puts in a title bar: an icon, three buttons, margins.
 constexpr int titleBarExtras = 160;
 
-int resultCode(int response)
+// What the prompt's process tells the intro's, one byte each: the box is up (or cannot be), then the answer.
+constexpr char shownByte = 'S';
+constexpr char unavailableByte = 'U';
+constexpr char fullscreenByte = 'F';
+constexpr char windowByte = 'W';
+constexpr char exitByte = 'E';
+
+// The response ids of the dialog's buttons.
+constexpr int fullscreenResponse = 1;
+constexpr int windowResponse = 2;
+constexpr int exitResponse = 3;
+
+pid_t promptProcess = -1;
+int answerPipe = -1;
+bool unavailable = false;
+
+char answerByte(int response)
 {
     // Escape and the close box answer GTK_RESPONSE_DELETE_EVENT: treat them as "Exit".
-    if (response == prompt::fullscreen || response == prompt::window)
-        return response;
-    return prompt::exit;
+    if (response == fullscreenResponse)
+        return fullscreenByte;
+    if (response == windowResponse)
+        return windowByte;
+    return exitByte;
 }
-
 // The intro window must not open while the dialog is still on the screen.
 void flushDialog(GtkWidget* dialog)
 {
@@ -73,33 +97,43 @@ void setIcon(GtkWidget* dialog)
     }
     g_object_unref(loader);
 }
-} // namespace
 
-void setPromptIcon(const unsigned char* png, std::size_t size)
+// A button activated from the keyboard (Enter, its mnemonic, Space) is shown pressed for a quarter of a second
+// before it reports its click: answer at once instead, as a click does.
+void answerAtOnce(GtkWidget* button, gpointer response)
 {
-    iconData = png;
-    iconSize = size;
+    gtk_dialog_response(GTK_DIALOG(gtk_widget_get_toplevel(button)), GPOINTER_TO_INT(response));
 }
 
-int askDisplayMode()
+void addButton(GtkWidget* dialog, const char* label, int response)
+{
+    GtkWidget* button = gtk_dialog_add_button(GTK_DIALOG(dialog), label, response);
+    g_signal_connect(button, "activate", G_CALLBACK(answerAtOnce), GINT_TO_POINTER(response));
+}
+
+void tell(int pipe, char byte)
+{
+    while (write(pipe, &byte, 1) < 0 && errno == EINTR)
+    {
+    }
+}
+
+// The prompt's own process: the box, its answer told through the pipe.
+[[noreturn]] void runPrompt(int pipe)
 {
     // GTK would switch the whole process to the user's locale; the intro relies on the classic one.
     gtk_disable_setlocale();
     // The intro's own window is X11 only: a prompt on a Wayland display would be followed by a window that
     // cannot open. Without an X display the run ends here, with one line.
     gdk_set_allowed_backends("x11");
-    // No accessibility bus on a bare desktop is not worth a warning; the browser the intro may start later
-    // gets the environment the user gave.
-    const bool userChoseAtBridge = std::getenv("NO_AT_BRIDGE") != nullptr;
-    if (!userChoseAtBridge)
-        setenv("NO_AT_BRIDGE", "1", 0);
-    const bool initialised = gtk_init_check(nullptr, nullptr);
-    if (!initialised)
+    // No accessibility bus on a bare desktop is not worth a warning; this process's environment is its own.
+    setenv("NO_AT_BRIDGE", "1", 0);
+    if (!gtk_init_check(nullptr, nullptr))
     {
-        if (!userChoseAtBridge)
-            unsetenv("NO_AT_BRIDGE");
-        return prompt::unavailable;
+        tell(pipe, unavailableByte);
+        _exit(0);
     }
+    tell(pipe, shownByte);
 
     GtkWidget* dialog =
         gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_OTHER, GTK_BUTTONS_NONE, "%s", texts::promptText);
@@ -108,13 +142,92 @@ int askDisplayMode()
     fitCaption(dialog);
     gtk_window_set_position(GTK_WINDOW(dialog), GTK_WIN_POS_CENTER);
     gtk_window_set_keep_above(GTK_WINDOW(dialog), TRUE);
-    gtk_dialog_add_buttons(GTK_DIALOG(dialog), "_Fullscreen", prompt::fullscreen, "_Window", prompt::window, "_Exit",
-                           prompt::exit, nullptr);
-    gtk_dialog_set_default_response(GTK_DIALOG(dialog), prompt::fullscreen);
+    addButton(dialog, "_Fullscreen", fullscreenResponse);
+    addButton(dialog, "_Window", windowResponse);
+    addButton(dialog, "_Exit", exitResponse);
+    gtk_dialog_set_default_response(GTK_DIALOG(dialog), fullscreenResponse);
 
     const int response = gtk_dialog_run(GTK_DIALOG(dialog));
     flushDialog(dialog);
-    if (!userChoseAtBridge)
-        unsetenv("NO_AT_BRIDGE");
-    return resultCode(response);
+    tell(pipe, answerByte(response));
+    // GTK's state goes with the process, unfreed: nothing of it is the intro's.
+    _exit(0);
+}
+
+char readByte(int pipe)
+{
+    char byte = 0;
+    ssize_t got;
+    while ((got = read(pipe, &byte, 1)) < 0 && errno == EINTR)
+    {
+    }
+    return got == 1 ? byte : 0;
+}
+
+void reapPrompt()
+{
+    close(answerPipe);
+    answerPipe = -1;
+    while (waitpid(promptProcess, nullptr, 0) < 0 && errno == EINTR)
+    {
+    }
+    promptProcess = -1;
+}
+} // namespace
+
+void setPromptIcon(const unsigned char* png, std::size_t size)
+{
+    iconData = png;
+    iconSize = size;
+}
+
+bool openDisplayModePrompt()
+{
+    int ends[2];
+    if (pipe2(ends, O_CLOEXEC) != 0)
+    {
+        platform::logProblem("cannot start the prompt: %s", std::strerror(errno));
+        unavailable = true;
+        return false;
+    }
+    promptProcess = fork();
+    if (promptProcess == 0)
+    {
+        close(ends[0]);
+        runPrompt(ends[1]);
+    }
+    close(ends[1]);
+    answerPipe = ends[0];
+    if (promptProcess < 0)
+    {
+        platform::logProblem("cannot start the prompt: %s", std::strerror(errno));
+        close(answerPipe);
+        answerPipe = -1;
+        unavailable = true;
+        return false;
+    }
+    if (readByte(answerPipe) == shownByte)
+        return true;
+    unavailable = true;
+    reapPrompt();
+    return false;
+}
+
+DisplayMode askDisplayMode()
+{
+    // Opened here when the caller had nothing to prepare meanwhile.
+    if (answerPipe < 0 && !unavailable)
+        openDisplayModePrompt();
+    if (answerPipe < 0)
+        return DisplayMode::Unavailable;
+    const char answer = readByte(answerPipe);
+    // Only once the prompt's process has ended (its box gone, its display connection closed) may the window open.
+    reapPrompt();
+    switch (answer)
+    {
+    case fullscreenByte: return DisplayMode::Fullscreen;
+    case windowByte: return DisplayMode::Window;
+    case exitByte: return DisplayMode::Exit;
+    default: return DisplayMode::Unavailable; // the prompt's process died without an answer: its display went away
+    }
 }

@@ -12,10 +12,17 @@ namespace
 {
 const char* const hookProperty = "MsgBoxHook";
 
-// The prompt's results are the box's own, passed through unchanged.
-static_assert(prompt::fullscreen == IDYES, "the first button answers IDYES");
-static_assert(prompt::window == IDNO, "the second button answers IDNO");
-static_assert(prompt::exit == IDCANCEL, "the third button, Escape and the close box answer IDCANCEL");
+// The box's own results: Yes, No and Cancel relabelled; Escape and the close box answer IDCANCEL.
+DisplayMode fromBoxResult(int result)
+{
+    switch (result)
+    {
+    case IDYES: return DisplayMode::Fullscreen;
+    case IDNO: return DisplayMode::Window;
+    case IDCANCEL: return DisplayMode::Exit;
+    default: return DisplayMode::Unavailable; // 0: the box could not open
+    }
+}
 
 LRESULT CALLBACK relabelPromptButtons(int code, WPARAM flags, LPARAM record)
 {
@@ -48,7 +55,13 @@ void setPromptIcon(const unsigned char*, std::size_t)
 {
 }
 
-int askDisplayMode()
+// The box is modal on the program's one thread: nothing can be prepared beside it.
+bool openDisplayModePrompt()
+{
+    return false;
+}
+
+DisplayMode askDisplayMode()
 {
     HWND desktop = GetDesktopWindow();
     HHOOK hook = SetWindowsHookExA(WH_CALLWNDPROCRET, relabelPromptButtons, nullptr, GetCurrentThreadId());
@@ -61,5 +74,5 @@ int askDisplayMode()
         RemovePropA(desktop, hookProperty);
         UnhookWindowsHookEx(static_cast<HHOOK>(stored));
     }
-    return result;
+    return fromBoxResult(result);
 }

@@ -31,8 +31,8 @@ inline gfx::Time trackDuration(std::uint64_t sampleCount, unsigned int sampleRat
     return gfx::seconds(static_cast<float>(sampleCount) / sampleRate / channelCount);
 }
 
-// A whole track's shape as sf::SoundBuffer reports it, and the sounds bound to it. A sound binds itself in
-// setBuffer and leaves in its destructor; the buffer calls each one's resetBuffer() when it goes.
+// A whole track's shape as sf::SoundBuffer reports it, and the sounds bound to it (BoundSound binds and leaves);
+// the buffer calls each one's resetBuffer() when it goes.
 template <typename Sound> class BufferBase
 {
   public:
@@ -44,8 +44,8 @@ template <typename Sound> class BufferBase
     unsigned int getChannelCount() const { return m_channelCount; }
     gfx::Time getDuration() const { return m_duration; }
 
-    void bind(Sound& sound) const { m_sounds.insert(&sound); }
-    void unbind(Sound& sound) const { m_sounds.erase(&sound); }
+    void bind(SoundSource& sound) const { m_sounds.insert(&sound); }
+    void unbind(SoundSource& sound) const { m_sounds.erase(&sound); }
 
   protected:
     BufferBase() = default;
@@ -64,15 +64,15 @@ template <typename Sound> class BufferBase
     // Taken whole first: a sound leaves the set as it resets.
     void resetSounds()
     {
-        for (Sound* sound : std::exchange(m_sounds, {}))
-            sound->resetBuffer();
+        for (SoundSource* sound : std::exchange(m_sounds, {}))
+            static_cast<Sound*>(sound)->resetBuffer();
     }
 
     // Sounds of the old samples stop and stay bound to the new ones, as with SFML.
     void stopSounds()
     {
-        for (Sound* sound : m_sounds)
-            sound->stop();
+        for (SoundSource* sound : m_sounds)
+            static_cast<Sound*>(sound)->stop();
     }
 
   private:
@@ -80,7 +80,36 @@ template <typename Sound> class BufferBase
     unsigned int m_sampleRate = 0;
     unsigned int m_channelCount = 0;
     gfx::Time m_duration;
-    mutable std::set<Sound*> m_sounds;
+    mutable std::set<SoundSource*> m_sounds;
+};
+
+// A sound's side of the binding: the buffer it plays, which it leaves when it takes another or goes. Every sound of
+// ours then plays as OpenAL's do: play() from the start, from where it was paused or from an offset set while
+// stopped, and a playing sound restarts; setPlayingOffset() moves a playing or paused sound, a stopped one starts
+// there at its next play, and an offset past the end is refused; a played-out sound reads Stopped at offset 0.
+template <typename Buffer> class BoundSound : public SoundSource
+{
+  public:
+    BoundSound(const BoundSound&) = delete;
+    BoundSound& operator=(const BoundSound&) = delete;
+
+    const Buffer* getBuffer() const { return m_buffer; }
+
+  protected:
+    BoundSound() = default;
+    ~BoundSound() { bindTo(nullptr); }
+
+    // Leaves the buffer it had and joins this one, or none.
+    void bindTo(const Buffer* buffer)
+    {
+        if (m_buffer != nullptr)
+            m_buffer->unbind(*this);
+        m_buffer = buffer;
+        if (buffer != nullptr)
+            buffer->bind(*this);
+    }
+
+    const Buffer* m_buffer = nullptr;
 };
 
 } // namespace sound

@@ -1,10 +1,11 @@
 // The intro in a browser: the page asks the display mode and starts the show here; the browser's animation
-// frames run the frame loop, and the page hears when the show ends.
+// frames run the frame loop at the desktop's 60 steps a second, and the page hears when the show ends or pauses.
 #if !defined(__EMSCRIPTEN__)
 #error "web/Show.cpp is the browser's program; desktops build intro/main.cpp"
 #endif
 
 #include "app/Intro.hpp"
+#include "app/Stage.hpp"
 #include "platform/PageOpener.hpp"
 #include "platform/Report.hpp"
 #include "scenes/Finale.hpp"
@@ -13,12 +14,81 @@
 #include <emscripten.h>
 #include <emscripten/html5.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <memory>
 
 // clang-format off
 EM_JS(void, vimbraShowEnded, (), {
     if (Module['showEnded'])
         Module['showEnded']();
+});
+
+// 0 running, 1 suspended or interrupted (a call, an app switch, a hidden tab), 2 closed or none.
+EM_JS(int, vimbraAudioState, (), {
+    const context = Module['audioContext'];
+    if (!context || context.state === 'closed')
+        return 2;
+    return context.state === 'running' ? 0 : 1;
+});
+
+// The page's line while the show waits for its sound: shown with 1, gone with 0.
+EM_JS(void, vimbraShowPaused, (int paused), {
+    if (Module['showPaused'])
+        Module['showPaused'](paused !== 0);
+});
+
+// While on, the page asks its audio context to run again on every tap, click or key: where the browser wants a
+// gesture for that, one of them is it.
+EM_JS(void, vimbraResumeOnGesture, (int on), {
+    const events = ['pointerdown', 'touchend', 'keydown', 'click'];
+    if (Module['vimbraResume']) {
+        for (const name of events)
+            document.removeEventListener(name, Module['vimbraResume'], true);
+        Module['vimbraResume'] = null;
+    }
+    if (!on)
+        return;
+    Module['vimbraResume'] = () => {
+        const context = Module['audioContext'];
+        if (context && context.state !== 'running' && context.state !== 'closed')
+            context.resume().catch(() => {});
+    };
+    for (const name of events)
+        document.addEventListener(name, Module['vimbraResume'], true);
+});
+
+// Asks without a gesture: enough where the visitor has already let the page play (a return to the tab).
+EM_JS(void, vimbraAudioResume, (), {
+    const context = Module['audioContext'];
+    if (context && context.state !== 'running' && context.state !== 'closed')
+        context.resume().catch(() => {});
+});
+
+// The screen stays on while the show plays, where the browser offers it; the browser drops the lock itself
+// when the page is hidden, so a return asks again.
+EM_JS(void, vimbraKeepAwake, (int on), {
+    const wake = Module['vimbraWake'] || (Module['vimbraWake'] = {lock: null, wanted: false});
+    wake.wanted = on !== 0;
+    if (!wake.wanted) {
+        if (wake.lock)
+            wake.lock.release().catch(() => {});
+        wake.lock = null;
+        return;
+    }
+    if (wake.lock || !navigator.wakeLock || document.hidden)
+        return;
+    navigator.wakeLock.request('screen').then((lock) => {
+        if (!wake.wanted) {
+            lock.release().catch(() => {});
+            return;
+        }
+        wake.lock = lock;
+        lock.addEventListener('release', () => {
+            if (wake.lock === lock)
+                wake.lock = null;
+        });
+    }, () => {});
 });
 // clang-format on
 
@@ -27,24 +97,53 @@ namespace
 // How often a hidden page still steps the show: the browser stops animation frames there while the music plays
 // on, and keeps timers to about one a second.
 constexpr double hiddenStepMilliseconds = 250.0;
+// The desktop's pace, whatever the screen's rate.
+constexpr double stepMilliseconds = 1000.0 / stage::frameRate;
+// A frame this much before its step's time still steps: a 60 Hz screen's frames come a little early or late.
+constexpr double earlyMilliseconds = stepMilliseconds / 4.0;
+// How long the browser may keep the drawing context before the show gives up on it.
+constexpr double lostContextMilliseconds = 4000.0;
+
+enum AudioState
+{
+    AudioRunning = 0,
+    AudioSuspended = 1,
+    AudioClosed = 2
+};
 
 struct Show
 {
+    explicit Show(unsigned int number) : id(number) {}
+
+    unsigned int id; // the animation-frame loop's owner: a loop of an earlier show ends
     Intro intro;
     show::FrameStep frame{intro};
     gfx::Clock frameClock;
     long hiddenTimer = 0;
+    double nextStepAt = 0.0; // on the animation-frame clock
+    bool audioRan = false;   // the context has run once: from then on a suspension is a pause
+    bool paused = false;
 };
 
 // The one show of the page; a new one is made each time the visitor starts again.
 std::unique_ptr<Show> current;
+unsigned int showsStarted = 0;
+
+void* loopOwner(unsigned int id)
+{
+    return reinterpret_cast<void*>(static_cast<std::uintptr_t>(id));
+}
 
 void stopStepping()
 {
-    emscripten_cancel_main_loop();
+    // The animation-frame loop sees that no show is current and ends.
     if (current->hiddenTimer != 0)
         emscripten_clear_interval(current->hiddenTimer);
     emscripten_set_visibilitychange_callback(nullptr, false, nullptr);
+    vimbraResumeOnGesture(0);
+    vimbraKeepAwake(0);
+    if (current->paused)
+        vimbraShowPaused(0);
 }
 
 // The show and its sounds go; the page offers the prompt again.
@@ -63,9 +162,49 @@ void fail(const char* cause)
     current.reset();
 }
 
+// A context that ran and now waits (suspended by the browser, interrupted by the system) holds the show where
+// its music is; the show goes on when it runs again. True while held.
+bool heldForSound(Show& show)
+{
+    switch (vimbraAudioState())
+    {
+    case AudioRunning:
+        show.audioRan = true;
+        if (show.paused)
+        {
+            show.paused = false;
+            show.frame.forgetStillness(show.frameClock.getElapsedTime());
+            vimbraShowPaused(0);
+        }
+        return false;
+    case AudioSuspended:
+        // Before it first runs, the stall watch decides whether it ever will.
+        if (!show.audioRan)
+            return false;
+        // Whoever suspended it resumes it, or the visitor does: on return to the page, or with a tap.
+        if (!show.paused)
+        {
+            show.paused = true;
+            vimbraShowPaused(1);
+        }
+        return true;
+    }
+    return false;
+}
+
 void step()
 {
-    switch (current->frame.step(current->frameClock.getElapsedTime()))
+    Show& show = *current;
+    if (!show.intro.isRunning())
+        return finish();
+    if (vimbraAudioState() == AudioClosed)
+        return fail("the browser closed the show's audio");
+    if (show.intro.m_window.contextLost() &&
+        emscripten_get_now() - show.intro.m_window.contextLostAt() > lostContextMilliseconds)
+        return fail("the browser took the show's drawing away and did not give it back");
+    if (heldForSound(show))
+        return;
+    switch (show.frame.step(show.frameClock.getElapsedTime()))
     {
     case show::FrameVerdict::Running: break;
     case show::FrameVerdict::DeviceStopped: break; // the show goes on, silent
@@ -73,6 +212,21 @@ void step()
     case show::FrameVerdict::DevicePlaysNothing: return fail("the browser's audio plays nothing");
     case show::FrameVerdict::Ended: return finish();
     }
+}
+
+// At most one step per 1/60 s of the animation-frame clock: a faster screen's extra frames leave the last
+// picture; a slower screen steps every frame, as the desktop does when it falls behind.
+EM_BOOL animationFrame(double now, void* owner)
+{
+    if (!current || loopOwner(current->id) != owner)
+        return EM_FALSE;
+    if (now < current->nextStepAt - earlyMilliseconds)
+        return EM_TRUE;
+    // A step up to half a step late keeps to the 60 Hz grid, the next one coming sooner; a later one (a slow
+    // screen, a busy moment) starts the grid anew from its own frame.
+    current->nextStepAt = std::max(current->nextStepAt, now - stepMilliseconds / 2.0) + stepMilliseconds;
+    step();
+    return current && loopOwner(current->id) == owner ? EM_TRUE : EM_FALSE;
 }
 
 void stepHidden(void*)
@@ -89,12 +243,24 @@ EM_BOOL visibilityChanged(int, const EmscriptenVisibilityChangeEvent* event, voi
         return EM_FALSE;
     if (event->hidden && current->hiddenTimer == 0)
         current->hiddenTimer = emscripten_set_interval(stepHidden, hiddenStepMilliseconds, nullptr);
-    else if (!event->hidden && current->hiddenTimer != 0)
+    else if (!event->hidden)
     {
-        emscripten_clear_interval(current->hiddenTimer);
+        if (current->hiddenTimer != 0)
+            emscripten_clear_interval(current->hiddenTimer);
         current->hiddenTimer = 0;
+        if (current->paused)
+            vimbraAudioResume();
+        vimbraKeepAwake(1);
     }
     return EM_FALSE;
+}
+
+// Keys act within their own event, not at the next frame: F's tab opens only inside the visitor's gesture in
+// some browsers.
+void keyEvent()
+{
+    if (current)
+        current->intro.handleEvents();
 }
 } // namespace
 
@@ -109,7 +275,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE int vimbra_start(int fullscreen)
         platform::reportFailure("this browser has no audio output for the show");
         return 1;
     }
-    current = std::make_unique<Show>();
+    current = std::make_unique<Show>(++showsStarted);
     Intro& intro = current->intro;
     intro.setTitle(texts::windowTitle);
     intro.start(fullscreen != 0);
@@ -127,8 +293,11 @@ extern "C" EMSCRIPTEN_KEEPALIVE int vimbra_start(int fullscreen)
         current.reset();
         return 1;
     }
+    intro.m_window.onKeyEvent(keyEvent);
     emscripten_set_visibilitychange_callback(nullptr, false, visibilityChanged);
-    emscripten_set_main_loop(step, 0, false);
+    vimbraResumeOnGesture(1);
+    vimbraKeepAwake(1);
+    emscripten_request_animation_frame_loop(animationFrame, loopOwner(current->id));
     return 0;
 }
 
@@ -146,15 +315,12 @@ extern "C" EMSCRIPTEN_KEEPALIVE int vimbra_click(float x, float y)
     if (!current || current->intro.m_state != Invitation)
         return 0;
     const Intro& intro = current->intro;
-    const gfx::FloatRect viewport = intro.m_view.getViewport();
-    const gfx::Vector2f size(static_cast<float>(intro.m_window.getSize().x),
-                             static_cast<float>(intro.m_window.getSize().y));
-    const float logicalX = (x - viewport.left * size.x) / (viewport.width * size.x) * intro.m_view.getSize().x;
-    const float logicalY = (y - viewport.top * size.y) / (viewport.height * size.y) * intro.m_view.getSize().y;
+    const gfx::Vector2f logical =
+        intro.m_window.mapPixelToCoords(gfx::Vector2i(static_cast<int>(x), static_cast<int>(y)), intro.m_view);
     const std::wstring address(texts::eventUrl, texts::eventUrl + std::char_traits<char>::length(texts::eventUrl));
     const gfx::FloatRect box = finale::addressLineBox(intro.m_inviteText, address, intro.m_font);
-    if (logicalX < box.left || logicalX >= box.left + box.width || logicalY < box.top ||
-        logicalY >= box.top + box.height)
+    if (logical.x < box.left || logical.x >= box.left + box.width || logical.y < box.top ||
+        logical.y >= box.top + box.height)
         return 0;
     openPage(texts::eventUrl);
     return 1;

@@ -161,11 +161,14 @@ def background_problems(screen, shot, colour):
             if screen.count(shot, (x, y, 1, 1), lambda rgb: tuple(rgb) == colour) != 1]
 
 
-def watch_show(screen):
+def watch_show(screen, since=0.0):
     """Watches a whole show on a screen whose start is dated: each cue's picture, the greetings on dark blue,
-    then the invitation, which stays. Returns (failures, what was seen when), as text."""
+    then the invitation, which stays. Returns (failures, what was seen when), as text. Cues before show time
+    since are not looked at (the rest of a show that was held or lost its picture on the way)."""
     failures, seen = [], []
     for name, at, state, checks in CUES:
+        if at < since:
+            continue
         def problems(shot, checks=checks, state=state):
             wrong = cue_problems(screen, shot, checks)
             if state == "Greetings":

@@ -16,15 +16,14 @@ SETTLE = 10.0
 WATCH = 60.0
 STEP = 10.0
 # What the program holds from malloc (in use in the heap and in blocks mapped on their own), read by a probe
-# preloaded into it once a second of frames, between frames. Measured flat to the byte for three minutes in
-# runs of the whole suite. The slack is for a text whose buffer grows once to a longer string; a leak of 16
-# bytes a frame (32 with malloc's header, 60 frames a second) holds 112 KiB more after the watch.
+# preloaded into it once a second of frames, between frames. The slack is for a text whose buffer grows once to
+# a longer string; a leak of 16 bytes a frame (32 with malloc's header, 60 frames a second) holds 112 KiB more
+# after the watch.
 HEAP_SLACK = 16 * 1024
 # The resident anonymous memory: what a viewer sees, and the driver's own buffers outside malloc. A leak hides
-# here for minutes, since freed blocks stay resident in the heap's holes (1.5 MB on the invitation screen) and
-# a leak fills those first; so this only bounds growth outside malloc. Measured: +0 KiB in every run since
-# the driver's 1 MiB vertex buffers were taken out of the heap (the allocator setting in MemoryPosix.cpp; they
-# made steps of 1028 KiB before). The bound leaves room for the heap's top to grow by two of glibc's
+# here for minutes, since freed blocks stay resident in the heap's holes and a leak fills those first; so this
+# only bounds growth outside malloc, such as the heap's holes left by the driver's 1 MiB vertex buffers (the
+# allocator setting in MemoryPosix.cpp). The bound leaves room for the heap's top to grow by two of glibc's
 # 128 KiB pads.
 RESIDENT_BOUND_KIB = 256
 

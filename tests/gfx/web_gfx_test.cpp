@@ -368,6 +368,66 @@ TEST(WebGfxView, LetterboxedViewsProjectAsSfmlViews)
     EXPECT_EQ(gfx::View().getCenter(), gfx::Vector2f(500.f, 500.f));
 }
 
+// SFML's own mapping needs only a size: a target that draws nothing.
+class SizedTarget : public sf::RenderTarget
+{
+  public:
+    explicit SizedTarget(sf::Vector2u size) : m_size(size) {}
+    sf::Vector2u getSize() const override { return m_size; }
+
+  private:
+    sf::Vector2u m_size;
+};
+
+TEST(WebGfxView, PixelsMapToTheViewsWorldAsSfmlMapsThem)
+{
+    // The stage's 800 x 600 letterboxed into canvases of many shapes (a phone's buffer, full screens, odd sizes),
+    // and the pixels at the viewport's edges, inside it, and on the bars.
+    const unsigned int sizes[][2] = {{800, 600}, {1280, 720}, {1170, 1800}, {2532, 1170}, {1001, 333}, {1, 1}};
+    for (const auto& size : sizes)
+    {
+        const float windowRatio = static_cast<float>(size[0]) / static_cast<float>(size[1]);
+        const float viewRatio = 800.f / 600.f;
+        sf::FloatRect viewport(0.f, 0.f, 1.f, 1.f);
+        if (viewRatio > windowRatio)
+        {
+            viewport.height = windowRatio / viewRatio;
+            viewport.top = (1.f - viewport.height) * 0.5f;
+        }
+        else
+        {
+            viewport.width = viewRatio / windowRatio;
+            viewport.left = (1.f - viewport.width) * 0.5f;
+        }
+        for (const sf::Vector2f center : {sf::Vector2f(400.f, 300.f), sf::Vector2f(400.25f, 299.5f)})
+        {
+            sf::View sfView(center, sf::Vector2f(800.f, 600.f));
+            sfView.setViewport(viewport);
+            gfx::View view;
+            view.setCenter(center.x, center.y);
+            view.setSize(800.f, 600.f);
+            view.setViewport(gfx::FloatRect(viewport.left, viewport.top, viewport.width, viewport.height));
+            const SizedTarget target(sf::Vector2u(size[0], size[1]));
+            const sf::IntRect pixels = target.getViewport(sfView);
+            EXPECT_EQ(gfx::viewportInPixels(view, gfx::Vector2u(size[0], size[1])),
+                      gfx::IntRect(pixels.left, pixels.top, pixels.width, pixels.height));
+            const int xs[] = {-5, 0, pixels.left, pixels.left + pixels.width / 3, pixels.left + pixels.width - 1,
+                              static_cast<int>(size[0]) - 1, static_cast<int>(size[0]) + 7};
+            const int ys[] = {-3, 0, pixels.top, pixels.top + pixels.height / 2, pixels.top + pixels.height - 1,
+                              static_cast<int>(size[1]) - 1};
+            for (const int x : xs)
+                for (const int y : ys)
+                {
+                    const sf::Vector2f want = target.mapPixelToCoords(sf::Vector2i(x, y), sfView);
+                    const gfx::Vector2f got =
+                        gfx::mapPixelToCoords(gfx::Vector2i(x, y), view, gfx::Vector2u(size[0], size[1]));
+                    EXPECT_EQ(got, gfx::Vector2f(want.x, want.y))
+                        << size[0] << "x" << size[1] << " pixel " << x << "," << y << " centre " << center.x;
+                }
+        }
+    }
+}
+
 TEST(WebGfxSystem, StringsAndTimesAreSfmls)
 {
     for (const char* narrow : {texts::scrollText, texts::greetingsBlock, texts::windowTitle})

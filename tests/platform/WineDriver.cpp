@@ -82,21 +82,32 @@ DWORD WINAPI readBox(void* parameter)
 }
 
 // Runs `show` (which blocks on a modal box) while a second thread reads the box.
-template <typename Show> int withProbe(std::vector<int> buttonIds, Show show)
+template <typename Show> auto withProbe(std::vector<int> buttonIds, Show show)
 {
     Probe probe{std::move(buttonIds)};
     HANDLE thread = CreateThread(nullptr, 0, readBox, &probe, 0, nullptr);
-    const int result = show();
+    const auto result = show();
     WaitForSingleObject(thread, INFINITE);
     CloseHandle(thread);
     return result;
+}
+
+const char* modeName(DisplayMode mode)
+{
+    switch (mode)
+    {
+    case DisplayMode::Fullscreen: return "fullscreen";
+    case DisplayMode::Window: return "window";
+    case DisplayMode::Exit: return "exit";
+    default: return "unavailable";
+    }
 }
 
 // The prompt as the intro shows it, then a stock box in the same thread to prove the hook has gone.
 int runPrompt()
 {
     const std::vector<int> buttons = {IDYES, IDNO, IDCANCEL};
-    say("result %d\n", withProbe(buttons, askDisplayMode));
+    say("result %s\n", modeName(withProbe(buttons, askDisplayMode)));
     say("property %s\n", GetPropA(GetDesktopWindow(), "MsgBoxHook") != nullptr ? "present" : "gone");
     const int second = withProbe(
         buttons,

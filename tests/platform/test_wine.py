@@ -98,13 +98,13 @@ def click_close_box(title):
 
 
 class Prompt(unittest.TestCase):
-    # How a person answers, and the code the prompt must give for it.
+    # How a person answers, and the answer the prompt must give for it.
     ANSWERS = [
-        ("enter on the default button", ["Return"], 6),
-        ("the second button", ["Tab", "Return"], 7),
-        ("the third button", ["Tab", "Tab", "Return"], 2),
-        ("escape", ["Escape"], 2),
-        ("the close box", None, 2),
+        ("enter on the default button", ["Return"], "fullscreen"),
+        ("the second button", ["Tab", "Return"], "window"),
+        ("the third button", ["Tab", "Tab", "Return"], "exit"),
+        ("escape", ["Escape"], "exit"),
+        ("the close box", None, "exit"),
     ]
 
     def test_relabelled_box_gives_each_answer_its_code_and_leaves_no_hook_behind(self):
@@ -115,7 +115,7 @@ class Prompt(unittest.TestCase):
                     click_close_box(PROMPT_TITLE)
                 else:
                     press(PROMPT_TITLE, keys)
-                self.assertEqual(run.next_line(), "result %d" % code)
+                self.assertEqual(run.next_line(), "result " + code)
                 self.assertEqual(run.next_line(), "property gone")
                 # A hook left installed would relabel this one too.
                 self.assertEqual(run.next_line(), STOCK)

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <X11/Xatom.h>
@@ -26,7 +27,7 @@ class MediaFailure : public ::testing::Test
     {
         media::assets() = pack;
         ::testing::internal::CaptureStderr();
-        const int status = runIntro(m_intro, false);
+        const int status = runIntro(m_intro, false, false);
         m_stderr = ::testing::internal::GetCapturedStderr();
         return status;
     }
@@ -54,6 +55,24 @@ TEST_F(MediaFailure, BrokenSoundtrackStillDecodesJingleAndFontButDrawsNoFrame)
     // The first frame would have started the jingle.
     EXPECT_EQ(m_intro.m_jingle.getStatus(), sf::SoundSource::Stopped);
     EXPECT_EQ(m_intro.m_jingle.getPlayingOffset(), sf::Time::Zero);
+}
+
+// Decoded while the prompt is up, before any window: a show that cannot run opens none.
+TEST_F(MediaFailure, BrokenMediaDecodedEarlyOpenNoWindow)
+{
+    for (const auto& [which, name] :
+         {std::pair{&media::Pack::soundtrack, "soundtrack"}, {&media::Pack::jingle, "jingle"}})
+    {
+        Intro intro;
+        media::assets() = withBroken(which);
+        ::testing::internal::CaptureStderr();
+        decodeMediaEarly(intro);
+        EXPECT_NE(runIntro(intro, false, true), 0) << name;
+        const std::string err = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(intro.m_state, Stopped) << name;
+        EXPECT_FALSE(intro.m_window.isOpen()) << name;
+        EXPECT_NE(err.find(std::string("cannot decode the embedded ") + name + "\n"), std::string::npos) << err;
+    }
 }
 
 TEST_F(MediaFailure, BrokenJingleSkipsTheFont)

@@ -2,6 +2,8 @@
 // waiting on the player without timing it.
 #pragma once
 
+#include "sound/Sound.hpp"
+
 #include <chrono>
 #include <cstdint>
 #include <string>
@@ -12,7 +14,7 @@ struct FlacShape
 {
     unsigned int channels = 2;
     unsigned int bits = 16;
-    unsigned int rate = 44100;
+    unsigned int rate = sound::trackSampleRate;
     bool lengthInHeader = true;
 };
 

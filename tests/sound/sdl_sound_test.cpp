@@ -26,7 +26,7 @@ namespace
 {
 using std::chrono::seconds;
 
-constexpr unsigned int rate = 44100;
+constexpr unsigned int rate = sound::trackSampleRate;
 constexpr std::uint64_t deviceFrames = 1024;
 
 std::vector<unsigned char> bytesOf(const media::Blob& blob)
@@ -148,7 +148,7 @@ TEST_F(SdlSoundPlayer, RefusesWhatItCannotPlayAndKeepsWhatItHad)
         {"24-bit samples", encodeFlac(noise(4096, {2, 24}, 4), {2, 24})},
         {"three channels", encodeFlac(noise(4096, {3}, 5), {3})},
         {"48000 Hz", encodeFlac(noise(4096, {2, 16, 48000}, 6), {2, 16, 48000})},
-        {"no length in the header", encodeFlac(noise(4096, {}, 7), {2, 16, 44100, false})},
+        {"no length in the header", encodeFlac(noise(4096, {}, 7), {2, 16, rate, false})},
     };
     const std::vector<unsigned char> good = encodeFlac(noise(1000, {}, 8), {});
     sound::SoundBuffer buffer;
@@ -202,15 +202,15 @@ TEST_F(SdlSoundPlayer, OffsetsCountTheFramesTheDeviceTook)
 
     // Pinned while paused, the way the render tests hold the clock.
     music.setPlayingOffset(sf::seconds(10.0f));
-    EXPECT_EQ(frameOf(music.getPlayingOffset()), 441000);
+    EXPECT_EQ(frameOf(music.getPlayingOffset()), 10 * rate);
     ASSERT_TRUE(witnessWaits(2));
-    EXPECT_EQ(frameOf(music.getPlayingOffset()), 441000);
+    EXPECT_EQ(frameOf(music.getPlayingOffset()), 10 * rate);
     music.play();
-    ASSERT_TRUE(waitFor([&] { return buffersPast(441000) >= 2; }, seconds(10)));
+    ASSERT_TRUE(waitFor([&] { return buffersPast(10 * rate) >= 2; }, seconds(10)));
 
     music.setPlayingOffset(sf::seconds(20.0f));
-    EXPECT_LT(buffersPast(882000), 40) << "moved while playing, it went on from the new offset";
-    ASSERT_TRUE(waitFor([&] { return buffersPast(882000) >= 2; }, seconds(10)));
+    EXPECT_LT(buffersPast(20 * rate), 40) << "moved while playing, it went on from the new offset";
+    ASSERT_TRUE(waitFor([&] { return buffersPast(20 * rate) >= 2; }, seconds(10)));
 
     music.stop();
     EXPECT_EQ(music.getStatus(), sound::Sound::Stopped);

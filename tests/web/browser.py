@@ -237,14 +237,22 @@ class Tab:
         left, top, width, height = self.box(selector)
         self.click_at(left + width / 2, top + height / 2)
 
-    def key(self, name):
+    # The protocol's modifier bits.
+    MODIFIERS = {"Alt": 1, "Control": 2, "Meta": 4, "Shift": 8}
+
+    def key(self, name, *modifiers):
+        """A key pressed and released, with modifiers held ("Control", "Alt", "Meta", "Shift"): held, a key
+        types no text."""
         key, code, keycode, text = self.KEYS[name]
+        bits = sum(self.MODIFIERS[m] for m in modifiers)
+        if bits & ~self.MODIFIERS["Shift"]:
+            text = None
         down = {"type": "keyDown" if text else "rawKeyDown", "key": key, "code": code, "windowsVirtualKeyCode": keycode,
-                "nativeVirtualKeyCode": keycode}
+                "nativeVirtualKeyCode": keycode, "modifiers": bits}
         if text:
             down["text"] = down["unmodifiedText"] = text
         self.send("Input.dispatchKeyEvent", down)
-        self.send("Input.dispatchKeyEvent", {"type": "keyUp", "key": key, "code": code,
+        self.send("Input.dispatchKeyEvent", {"type": "keyUp", "key": key, "code": code, "modifiers": bits,
                                              "windowsVirtualKeyCode": keycode, "nativeVirtualKeyCode": keycode})
 
     def screenshot(self, box=None):

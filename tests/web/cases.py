@@ -33,8 +33,10 @@ class PageCase:
     page = None
     visit_kind = Visit  # the engine's visit: Chromium's here, tests/web/firefox.py's or webkit.py's
 
-    def visit(self, scripts=(), size=(1280, 720)):
-        visit = self.visit_kind(self.page.folder, scripts, size)
+    def visit(self, scripts=(), size=(1280, 720), browser_args=()):
+        # Command-line switches are Chromium's own: asked of another engine, its visit refuses them.
+        extra = {"browser_args": browser_args} if browser_args else {}
+        visit = self.visit_kind(self.page.folder, scripts, size, **extra)
         self.addCleanup(visit.close)
         return visit
 

@@ -129,8 +129,17 @@ registerProcessor('vimbra-tap', VimbraTap);`;
         return btoa(text);
     }
 
-    // Every animation frame: when it ran, the show's time it saw and how long the page's callback took.
+    // Every animation frame: when it ran, the show's time it saw, how long the page's callback took and whether
+    // it drew on a WebGL canvas.
     record.frames = [];
+    let drew = false;
+    for (const name of ['clear', 'drawArrays', 'drawElements']) {
+        const call = WebGLRenderingContext.prototype[name];
+        WebGLRenderingContext.prototype[name] = function (...args) {
+            drew = true;
+            return call.apply(this, args);
+        };
+    }
     // Pictures asked for: the next frame's canvas, read back in that frame, once the page has drawn it.
     const grabs = [];
     const requestFrame = window.requestAnimationFrame;
@@ -138,12 +147,14 @@ registerProcessor('vimbra-tap', VimbraTap);`;
         return requestFrame.call(window, (stamp) => {
             const seen = record.showTime();
             const before = performance.now();
+            drew = false;
             try {
                 callback(stamp);
             } finally {
                 if (record.frames.length < 100000)
-                    record.frames.push([stamp, seen, performance.now() - before]);
-                if (grabs.length) {
+                    record.frames.push([stamp, seen, performance.now() - before, drew]);
+                // A frame that drew nothing leaves the canvas to the compositor: the picture is that of a frame before.
+                if (grabs.length && drew) {
                     const after = record.showTime();
                     const asked = grabs.splice(0);
                     const picture = readCanvas(asked[0].selector);

@@ -140,3 +140,74 @@ def after_first(data, at, second, reach=8192):
         return "the second track starts %d frames later, after %s" % (
             (head - at) // FRAME, "silence" if not gap.strip(b"\0") else "other sound")
     return "the second track is not found within %d frames" % reach
+
+
+def mono(track):
+    """A track's frames as the mean of its two channels."""
+    samples = array.array("h")
+    samples.frombytes(track)
+    return [(samples[i] + samples[i + 1]) / 2 for i in range(0, len(samples), 2)]
+
+
+def smoothed(values):
+    return [(a + b) / 2 for a, b in zip(values, values[1:])]
+
+
+def correlation(a, b):
+    n = len(a)
+    mean_a, mean_b = sum(a) / n, sum(b) / n
+    ab = sum((x - mean_a) * (y - mean_b) for x, y in zip(a, b))
+    aa = sum((x - mean_a) ** 2 for x in a)
+    bb = sum((y - mean_b) ** 2 for y in b)
+    return ab / (aa * bb) ** 0.5 if aa and bb else (1.0 if aa == bb else 0.0)
+
+
+def check_correlated(data, begin, rate, tracks, block=4096, least=0.95, reach=64):
+    """Why a recording at another rate than the tracks' is not them, resampled, where they were started; None when it
+    is. data: the recording from context frame begin on, at rate frames a second; tracks: (context second it
+    starts, its samples at RATE) in order, each playing until the next starts. Every block of the recording is held
+    to its stretch of the tracks by their correlation (the browser's resampler is not ours, so no sample is exact),
+    at one lag found on the first block with sound; then a second of silence. Second part: what was found."""
+    heard = mono(data)
+    sources = [(start, mono(track)) for start, track in tracks]
+    end = sources[-1][0] + len(sources[-1][1]) / RATE
+
+    def expected(frame):
+        t = (begin + frame) / rate
+        value = 0.0
+        for (start, samples), later in zip(sources, sources[1:] + [(float("inf"), None)]):
+            if start <= t < later[0]:
+                at = (t - start) * RATE
+                i = int(at)
+                if i + 1 < len(samples):
+                    value = samples[i] + (samples[i + 1] - samples[i]) * (at - i)
+        return value
+
+    first = next((i for i, v in enumerate(heard) if v), None)
+    if first is None:
+        return "the recording is silent", ""
+    last = int((end - begin / rate) * rate)
+    if last + rate > len(heard):
+        return "the recording ends %.2f s before a second after the last track" % ((last + rate - len(heard)) / rate), ""
+    # Both through a two-frame mean, which takes out what lies near the rate's limit, where resamplers differ most.
+    model = smoothed([expected(i) for i in range(last + reach + 1)])
+    heard = smoothed(heard)
+    probe = heard[first:first + block]
+    lag = max(range(-reach, reach + 1), key=lambda d: correlation(probe, model[max(0, first + d):][:len(probe)])
+              if first + d >= 0 else -1)
+    worst, where_worst, blocks = 1.0, None, 0
+    for at in range(first, last - block, block):
+        got, want = heard[at:at + block], model[at + lag:at + lag + block]
+        if not any(want) and not any(got):
+            continue
+        blocks += 1
+        r = correlation(got, want)
+        if r < worst:
+            worst, where_worst = r, at
+    found = "%d blocks of %d frames at %d Hz, lag %d frames, the least correlated %.4f at %.2f s" % (
+        blocks, block, rate, lag, worst, (where_worst or 0) / rate)
+    if worst < least:
+        return "a block %.2f s in correlates %.4f with the tracks" % (where_worst / rate, worst), found
+    if any(heard[last + reach:last + rate]):
+        return "sound after the last track's end", found
+    return None, found

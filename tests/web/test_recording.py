@@ -4,7 +4,7 @@ each way a page can get it wrong."""
 import array
 import unittest
 
-from recording import FRAME, RATE, check_sequence, tone
+from recording import FRAME, RATE, check_correlated, check_sequence, tone
 
 FIRST, SECOND = tone(100000, 331, 557), tone(60000, 211, 743)
 LEAD = bytes(FRAME * 1000)  # what the recorder heard before the first sound
@@ -51,6 +51,50 @@ class SequenceCheck(unittest.TestCase):
         for name, data, fault in cases:
             with self.subTest(name):
                 problem, found = check_sequence(data, FIRST, SECOND, 1.0, 1.1 if "later than" in name else 1.05)
+                if fault is None:
+                    self.assertIsNone(problem, found)
+                else:
+                    self.assertIsNotNone(problem, "passed: " + found)
+                    self.assertIn(fault, problem)
+
+
+OTHER_RATE = 48000
+
+
+def played(tracks, seconds, rate=OTHER_RATE, skip=None):
+    """What a context at rate renders of tracks [(second it starts, samples)], each until the next starts, by linear
+    interpolation (not the browser's resampler); frames in skip = (from, to) left silent."""
+    out = array.array("h", bytes(FRAME * int(seconds * rate)))
+    spans = [(start, later, array.array("h", track))
+             for (start, track), (later, _) in zip(tracks, tracks[1:] + [(float("inf"), None)])]
+    for n in range(len(out) // 2):
+        t = n / rate
+        for start, later, samples in spans:
+            if start <= t < later and int((t - start) * RATE) + 1 < len(samples) // 2:
+                at = (t - start) * RATE
+                i, f = int(at), at - int(at)
+                for c in (0, 1):
+                    out[2 * n + c] = round(samples[2 * i + c] * (1 - f) + samples[2 * i + 2 + c] * f)
+        if skip and skip[0] <= n < skip[1]:
+            out[2 * n] = out[2 * n + 1] = 0
+    return out.tobytes()
+
+
+class CorrelatedCheck(unittest.TestCase):
+    def test_the_tracks_at_another_rate_pass_and_each_fault_is_named(self):
+        tracks = [(0.02, FIRST[:AT]), (1.02, SECOND)]
+        length = 1.02 + len(SECOND) / FRAME / RATE + 1.1
+        cases = [
+            ("resampled", played(tracks, length), None),
+            ("a block of the second track silent", played(tracks, length, skip=(60000, 61000)), "correlates"),
+            ("the second track started 50 ms late", played([tracks[0], (1.07, SECOND)], length), "correlates"),
+            ("sound after the end", played(tracks + [(length - 0.5, FIRST)], length), "sound after the last track's end"),
+            ("the recording cut short", played(tracks, length - 0.5), "the recording ends"),
+            ("silence", bytes(FRAME * 150000), "the recording is silent"),
+        ]
+        for name, data, fault in cases:
+            with self.subTest(name):
+                problem, found = check_correlated(data, 0, OTHER_RATE, tracks)
                 if fault is None:
                     self.assertIsNone(problem, found)
                 else:

@@ -70,7 +70,7 @@ def tap(tab, selector):
 
 class VisitorCases(PageCase):
     def open(self, device=None, scripts=(), address=None, size=(1280, 720)):
-        visit = Visit(self.page.folder, scripts, size, device, address)
+        visit = Visit(self.page.folder, scripts, size, device=device, address=address)
         self.addCleanup(visit.close)
         return visit
 

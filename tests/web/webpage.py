@@ -65,11 +65,11 @@ def fake_clock(seconds):
 class Visit:
     """The page folder served and loaded in a fresh browser, with the recorder in every document."""
 
-    def __init__(self, folder, scripts=(), size=(1280, 720), device=None, address=None):
+    def __init__(self, folder, scripts=(), size=(1280, 720), browser_args=(), device=None, address=None):
         """device(tab), when given, sets up the emulated device or link before the page loads; address, when
         given, is loaded instead of the served folder's."""
         self.server = PageServer(folder)
-        self.browser = Browser(*size)
+        self.browser = Browser(*size, extra_args=browser_args)
         try:
             self.tab = self.browser.open_tab()
             self.tab.screen_size(*size)

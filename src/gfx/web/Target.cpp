@@ -49,6 +49,9 @@ void main()
 }
 )";
 
+// Counts the contexts lost: a GL object made before the last loss is gone, whatever its id says.
+unsigned int contextGeneration = 0;
+
 class GlTexture : public DeviceTexture
 {
   public:
@@ -56,12 +59,14 @@ class GlTexture : public DeviceTexture
     ~GlTexture() override
     {
         // A texture that outlives its context went with it.
-        if (emscripten_webgl_get_current_context() != 0)
+        if (current() && emscripten_webgl_get_current_context() != 0)
             glDeleteTextures(1, &id);
     }
+    bool current() const { return generation == contextGeneration; }
 
     GLuint id = 0;
     Vector2u size;
+    unsigned int generation = contextGeneration;
 };
 
 GLuint compile(GLenum type, const char* source)
@@ -87,6 +92,11 @@ void Target::initialize()
     m_view = m_defaultView;
 
     releaseGl();
+    makeGlObjects();
+}
+
+void Target::makeGlObjects()
+{
     const GLuint vertex = compile(GL_VERTEX_SHADER, vertexShader);
     const GLuint fragment = compile(GL_FRAGMENT_SHADER, fragmentShader);
     m_program = glCreateProgram();
@@ -125,6 +135,21 @@ void Target::initialize()
     m_glReady = true;
 }
 
+void Target::loseGl()
+{
+    ++contextGeneration;
+    m_glReady = false;
+    m_buffer = 0;
+    m_program = 0;
+    m_batch.clear();
+}
+
+void Target::restoreGl()
+{
+    if (!m_glReady)
+        makeGlObjects();
+}
+
 void Target::releaseGl()
 {
     if (!m_glReady)
@@ -153,15 +178,6 @@ void Target::setView(const View& view)
     // What was gathered belongs to the old view.
     flush();
     m_view = view;
-}
-
-IntRect Target::getViewport(const View& view) const
-{
-    const float width = static_cast<float>(getSize().x);
-    const float height = static_cast<float>(getSize().y);
-    const FloatRect& viewport = view.getViewport();
-    return IntRect(static_cast<int>(0.5f + width * viewport.left), static_cast<int>(0.5f + height * viewport.top),
-                   static_cast<int>(0.5f + width * viewport.width), static_cast<int>(0.5f + height * viewport.height));
 }
 
 void Target::draw(const Text& text, const RenderStates& states)
@@ -197,6 +213,8 @@ void Target::applyPendingClear()
 void Target::upload(const Texture& texture)
 {
     std::unique_ptr<DeviceTexture>& device = texture.device();
+    if (device && !static_cast<GlTexture&>(*device).current())
+        device.reset();
     if (!device)
     {
         auto made = std::make_unique<GlTexture>();

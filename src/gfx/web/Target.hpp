@@ -30,7 +30,12 @@ class Target
     const View& getView() const { return m_view; }
     const View& getDefaultView() const { return m_defaultView; }
     // The view's viewport in pixels of this target, rounded as SFML rounds it.
-    IntRect getViewport(const View& view) const;
+    IntRect getViewport(const View& view) const { return viewportInPixels(view, getSize()); }
+    // The point of the view's world under a pixel of this target, as SFML's.
+    Vector2f mapPixelToCoords(const Vector2i& point, const View& view) const
+    {
+        return gfx::mapPixelToCoords(point, view, getSize());
+    }
 
     void draw(const Text& text, const RenderStates& states = RenderStates::Default);
     void draw(const Rectangle& rectangle, const RenderStates& states = RenderStates::Default);
@@ -42,11 +47,16 @@ class Target
 
     // The GL objects, once the context is current, and the default view for the target's size.
     void initialize();
+    // The context went with everything on the GPU: nothing is drawn until it is back.
+    void loseGl();
+    // A restored context: programs, buffers and textures made anew, textures from the pixels kept here.
+    void restoreGl();
     // Everything asked for so far onto the drawing buffer, the pending clear first.
     void finishFrame();
     void releaseGl();
 
   private:
+    void makeGlObjects();
     void flush();
     void applyPendingClear();
     void upload(const Texture& texture);

@@ -22,6 +22,21 @@ Vector2f Transform::transformPoint(float x, float y) const
     return Vector2f(m_matrix[0] * x + m_matrix[4] * y + m_matrix[12], m_matrix[1] * x + m_matrix[5] * y + m_matrix[13]);
 }
 
+Transform Transform::getInverse() const
+{
+    const float* m = m_matrix;
+    const float det = m[0] * (m[15] * m[5] - m[7] * m[13]) - m[1] * (m[15] * m[4] - m[7] * m[12]) +
+                      m[3] * (m[13] * m[4] - m[5] * m[12]);
+    // No epsilon: a determinant may really be tiny.
+    if (det == 0.f)
+        return Identity;
+    return Transform((m[15] * m[5] - m[7] * m[13]) / det, -(m[15] * m[4] - m[7] * m[12]) / det,
+                     (m[13] * m[4] - m[5] * m[12]) / det, -(m[15] * m[1] - m[3] * m[13]) / det,
+                     (m[15] * m[0] - m[3] * m[12]) / det, -(m[13] * m[0] - m[1] * m[12]) / det,
+                     (m[7] * m[1] - m[3] * m[5]) / det, -(m[7] * m[0] - m[3] * m[4]) / det,
+                     (m[5] * m[0] - m[1] * m[4]) / det);
+}
+
 FloatRect Transform::transformRect(const FloatRect& rectangle) const
 {
     const Vector2f points[] = {transformPoint(rectangle.left, rectangle.top),

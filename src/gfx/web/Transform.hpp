@@ -20,6 +20,8 @@ class Transform
     FloatRect transformRect(const FloatRect& rectangle) const;
     Transform& combine(const Transform& transform);
     Transform& translate(float x, float y);
+    // The identity for a transform that cannot be undone, as SFML.
+    Transform getInverse() const;
 
     static const Transform Identity;
 

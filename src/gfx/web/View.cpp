@@ -51,4 +51,24 @@ Transform View::getTransform() const
     return Transform(a * cosine, a * sine, a * tx + c, -b * sine, b * cosine, b * ty + d, 0.f, 0.f, 1.f);
 }
 
+IntRect viewportInPixels(const View& view, const Vector2u& targetSize)
+{
+    const float width = static_cast<float>(targetSize.x);
+    const float height = static_cast<float>(targetSize.y);
+    const FloatRect& viewport = view.getViewport();
+    return IntRect(static_cast<int>(0.5f + width * viewport.left), static_cast<int>(0.5f + height * viewport.top),
+                   static_cast<int>(0.5f + width * viewport.width), static_cast<int>(0.5f + height * viewport.height));
+}
+
+Vector2f mapPixelToCoords(const Vector2i& point, const View& view, const Vector2u& targetSize)
+{
+    // The viewport's pixels to clip space, then back through the view.
+    const IntRect pixels = viewportInPixels(view, targetSize);
+    const FloatRect viewport(static_cast<float>(pixels.left), static_cast<float>(pixels.top),
+                             static_cast<float>(pixels.width), static_cast<float>(pixels.height));
+    const float x = -1.f + 2.f * (static_cast<float>(point.x) - viewport.left) / viewport.width;
+    const float y = 1.f - 2.f * (static_cast<float>(point.y) - viewport.top) / viewport.height;
+    return view.getInverseTransform().transformPoint(x, y);
+}
+
 } // namespace gfx

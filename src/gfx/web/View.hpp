@@ -27,11 +27,19 @@ class View
 
     // World to clip space, as sf::View::getTransform (no rotation: the show never turns its view).
     Transform getTransform() const;
+    Transform getInverseTransform() const { return getTransform().getInverse(); }
 
   private:
     Vector2f m_center;
     Vector2f m_size;
     FloatRect m_viewport;
 };
+
+// The view's viewport in pixels of a target of `targetSize`, rounded as SFML rounds it.
+IntRect viewportInPixels(const View& view, const Vector2u& targetSize);
+
+// The point of the view's world under a pixel of a target of `targetSize`, as
+// sf::RenderTarget::mapPixelToCoords(point, view).
+Vector2f mapPixelToCoords(const Vector2i& point, const View& view, const Vector2u& targetSize);
 
 } // namespace gfx

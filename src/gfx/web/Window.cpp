@@ -2,6 +2,7 @@
 // turned into SFML's.
 #include "gfx/web/Window.hpp"
 
+#include <emscripten/emscripten.h>
 #include <emscripten/html5.h>
 
 #include <cmath>
@@ -97,6 +98,11 @@ Keyboard::Key toKey(const EmscriptenKeyboardEvent& event)
 
 EM_BOOL onKey(int eventType, const EmscriptenKeyboardEvent* keyEvent, void* userData)
 {
+    Window& window = *static_cast<Window*>(userData);
+    // A key pressed with Ctrl, Alt or Meta is the browser's shortcut (Ctrl+F finds in the page), not the show's.
+    const bool shortcut = keyEvent->ctrlKey || keyEvent->altKey || keyEvent->metaKey;
+    if (shortcut && eventType == EMSCRIPTEN_EVENT_KEYDOWN)
+        return EM_FALSE;
     Event event;
     std::memset(static_cast<void*>(&event), 0, sizeof(event));
     event.type = eventType == EMSCRIPTEN_EVENT_KEYDOWN ? Event::KeyPressed : Event::KeyReleased;
@@ -105,11 +111,11 @@ EM_BOOL onKey(int eventType, const EmscriptenKeyboardEvent* keyEvent, void* user
     event.key.control = keyEvent->ctrlKey;
     event.key.shift = keyEvent->shiftKey;
     event.key.system = keyEvent->metaKey;
-    static_cast<Window*>(userData)->push(event);
+    window.push(event);
+    window.keyEventQueued();
 
     // The page keeps the keys the show may act on (Space would scroll it); the browser keeps its shortcuts,
     // the function keys and Tab.
-    const bool shortcut = keyEvent->ctrlKey || keyEvent->altKey || keyEvent->metaKey;
     const Keyboard::Key key = event.key.code;
     return !shortcut && key != Keyboard::Unknown && key != Keyboard::Tab &&
            !(key >= Keyboard::F1 && key <= Keyboard::F15);
@@ -149,6 +155,19 @@ EM_BOOL onMouse(int eventType, const EmscriptenMouseEvent* mouseEvent, void* use
     event.mouseButton.x = static_cast<int>(cssWidth > 0.0 ? x * size.x / cssWidth : x);
     event.mouseButton.y = static_cast<int>(cssHeight > 0.0 ? y * size.y / cssHeight : y);
     window.push(event);
+    return EM_FALSE;
+}
+
+// Returning true prevents the default, which is what lets the browser restore the context later.
+EM_BOOL onContextLost(int, const void*, void* userData)
+{
+    static_cast<Window*>(userData)->loseContext();
+    return EM_TRUE;
+}
+
+EM_BOOL onContextRestored(int, const void*, void* userData)
+{
+    static_cast<Window*>(userData)->restoreContext();
     return EM_FALSE;
 }
 
@@ -245,6 +264,23 @@ void Window::listen(bool on)
     emscripten_set_resize_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, self, EM_TRUE, on ? onResize : nullptr);
     emscripten_set_fullscreenchange_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, self, EM_TRUE,
                                              on ? onFullscreenChange : nullptr);
+    emscripten_set_webglcontextlost_callback(canvas, self, EM_TRUE, on ? onContextLost : nullptr);
+    emscripten_set_webglcontextrestored_callback(canvas, self, EM_TRUE, on ? onContextRestored : nullptr);
+}
+
+void Window::loseContext()
+{
+    if (contextLost())
+        return;
+    m_lostAt = emscripten_get_now();
+    loseGl();
+}
+
+void Window::restoreContext()
+{
+    m_lostAt = -1.0;
+    emscripten_webgl_make_context_current(m_context);
+    restoreGl();
 }
 
 // The page's style sizes the canvas's box in both modes; the drawing buffer is that box in device pixels, so the

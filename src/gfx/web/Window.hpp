@@ -39,8 +39,23 @@ class Window : public Target
 
     Vector2u getSize() const override { return m_size; }
 
+    // Called within the browser's own key events, after the event is queued: what must happen inside the
+    // visitor's gesture (a new tab) can be done there.
+    void onKeyEvent(void (*handler)()) { m_keyHandler = handler; }
+
+    // Whether the browser has taken the drawing context away, and since when (emscripten_get_now's ms).
+    bool contextLost() const { return m_lostAt >= 0.0; }
+    double contextLostAt() const { return m_lostAt; }
+
     // For the page's callbacks.
     void push(const Event& event) { m_events.push_back(event); }
+    void keyEventQueued() const
+    {
+        if (m_keyHandler != nullptr)
+            m_keyHandler();
+    }
+    void loseContext();
+    void restoreContext();
     void fitToDisplay();
     bool isFullscreen() const { return m_fullscreen; }
 
@@ -53,6 +68,8 @@ class Window : public Target
     int m_context = 0;
     bool m_open = false;
     bool m_fullscreen = false;
+    double m_lostAt = -1.0;
+    void (*m_keyHandler)() = nullptr;
 };
 
 } // namespace gfx

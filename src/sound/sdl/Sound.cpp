@@ -239,35 +239,21 @@ Sound::~Sound()
         std::vector<Sound*>& sounds = device().sounds;
         sounds.erase(std::remove(sounds.begin(), sounds.end(), this), sounds.end());
     }
-    if (m_buffer != nullptr)
-        m_buffer->unbind(*this);
     device().release();
 }
 
 void Sound::setBuffer(const SoundBuffer& buffer)
 {
-    if (m_buffer != nullptr)
-        m_buffer->unbind(*this);
     stop();
-    {
-        DeviceLock lock;
-        m_buffer = &buffer;
-    }
-    buffer.bind(*this);
-}
-
-const SoundBuffer* Sound::getBuffer() const
-{
-    return m_buffer;
+    DeviceLock lock;
+    bindTo(&buffer);
 }
 
 void Sound::resetBuffer()
 {
     stop();
-    if (m_buffer != nullptr)
-        m_buffer->unbind(*this);
     DeviceLock lock;
-    m_buffer = nullptr;
+    bindTo(nullptr);
 }
 
 void Sound::play()

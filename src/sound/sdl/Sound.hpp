@@ -31,18 +31,14 @@ class SoundBuffer : public SampleBuffer<Sound>
 };
 
 // One playing of a buffer. Without an audio device it does nothing: status Stopped, offset 0, as SFML.
-class Sound : public SoundSource
+class Sound : public BoundSound<SoundBuffer>
 {
   public:
     Sound();
     ~Sound();
-    Sound(const Sound&) = delete;
-    Sound& operator=(const Sound&) = delete;
 
     void setBuffer(const SoundBuffer& buffer);
-    const SoundBuffer* getBuffer() const;
 
-    // From the start, from where it was paused, or from an offset set while stopped; a playing sound restarts.
     void play();
     void pause();
     void stop();
@@ -50,8 +46,6 @@ class Sound : public SoundSource
 
     // The frames the device has taken, so it moves in steps of one device buffer; 0 once stopped or played out.
     gfx::Time getPlayingOffset() const;
-    // Moves a playing or paused sound; a stopped one starts there at its next play. Offsets past the end are
-    // refused, as OpenAL does.
     void setPlayingOffset(gfx::Time timeOffset);
 
   private:
@@ -61,8 +55,7 @@ class Sound : public SoundSource
     // The buffer goes or changes: stopped and unbound.
     void resetBuffer();
 
-    const SoundBuffer* m_buffer = nullptr;
-    // Shared with the device's callback: read and written only under the device's lock.
+    // Shared with the device's callback, as is m_buffer: read and written only under the device's lock.
     Status m_status = Stopped;
     std::uint64_t m_frame = 0;      // the next frame the device takes
     std::uint64_t m_startFrame = 0; // where a stopped sound's next play begins

@@ -27,18 +27,4 @@ bool SoundBuffer::loadFromMemory(const void* data, std::size_t sizeInBytes)
     return true;
 }
 
-Sound::~Sound()
-{
-    if (m_buffer != nullptr)
-        m_buffer->unbind(*this);
-}
-
-void Sound::setBuffer(const SoundBuffer& buffer)
-{
-    if (m_buffer != nullptr)
-        m_buffer->unbind(*this);
-    m_buffer = &buffer;
-    buffer.bind(*this);
-}
-
 } // namespace sound

@@ -25,16 +25,10 @@ class SoundBuffer : public SampleBuffer<Sound>
 
 // A sound with no device to play on: it reads as SFML's and our player's sounds do without one, stopped at
 // offset 0 whatever it is told.
-class Sound : public SoundSource
+class Sound : public BoundSound<SoundBuffer>
 {
   public:
-    Sound() = default;
-    ~Sound();
-    Sound(const Sound&) = delete;
-    Sound& operator=(const Sound&) = delete;
-
-    void setBuffer(const SoundBuffer& buffer);
-    const SoundBuffer* getBuffer() const { return m_buffer; }
+    void setBuffer(const SoundBuffer& buffer) { bindTo(&buffer); }
 
     void play() {}
     void pause() {}
@@ -46,9 +40,7 @@ class Sound : public SoundSource
   private:
     friend class BufferBase<Sound>;
 
-    void resetBuffer() { m_buffer = nullptr; }
-
-    const SoundBuffer* m_buffer = nullptr;
+    void resetBuffer() { bindTo(nullptr); }
 };
 
 } // namespace sound

@@ -145,28 +145,18 @@ bool SoundBuffer::loadFromMemory(const void* data, std::size_t sizeInBytes)
 Sound::~Sound()
 {
     silence();
-    if (m_buffer != nullptr)
-        m_buffer->unbind(*this);
 }
 
 void Sound::setBuffer(const SoundBuffer& buffer)
 {
     stop();
-    if (m_buffer != nullptr)
-        m_buffer->unbind(*this);
-    m_buffer = &buffer;
-    m_buffer->bind(*this);
-}
-
-const SoundBuffer* Sound::getBuffer() const
-{
-    return m_buffer;
+    bindTo(&buffer);
 }
 
 void Sound::resetBuffer()
 {
     stop();
-    m_buffer = nullptr;
+    bindTo(nullptr);
 }
 
 void Sound::silence()

@@ -34,28 +34,20 @@ class SoundBuffer : public BufferBase<Sound>
 
 // One playing of a buffer, its offset read from the audio context's clock. Without a context it does nothing:
 // status Stopped, offset 0, as SFML without a device.
-class Sound : public SoundSource
+class Sound : public BoundSound<SoundBuffer>
 {
   public:
     Sound() = default;
     ~Sound();
-    Sound(const Sound&) = delete;
-    Sound& operator=(const Sound&) = delete;
 
     void setBuffer(const SoundBuffer& buffer);
-    const SoundBuffer* getBuffer() const;
 
-    // From the start, from where it was paused, or from an offset set while stopped; a playing sound restarts.
     void play();
     void pause();
     void stop();
-    // A track that has played to its end reads Stopped, as OpenAL does.
     Status getStatus() const;
 
-    // 0 once stopped or played out.
     gfx::Time getPlayingOffset() const;
-    // Moves a playing or paused sound; a stopped one starts there at its next play. Offsets past the end are
-    // refused, as OpenAL does.
     void setPlayingOffset(gfx::Time timeOffset);
 
   private:
@@ -67,7 +59,6 @@ class Sound : public SoundSource
     void noticeEnd() const;
     void resetBuffer();
 
-    const SoundBuffer* m_buffer = nullptr;
     int m_source = 0; // the context's buffer source while playing, 0 for none
     mutable Status m_status = Stopped;
     double m_startedAt = 0.0;  // context time of the track's first sample, while playing

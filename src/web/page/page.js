@@ -14,6 +14,17 @@
     windowButton: document.getElementById('window'),
   };
 
+  // While the show waits for its audio (a call, an app switch), one line over the held picture; the show hears
+  // the tap that lets the browser play again.
+  const paused = document.createElement('p');
+  paused.id = 'paused';
+  paused.setAttribute('role', 'status');
+  paused.textContent = 'Paused: tap to go on.';
+  paused.hidden = true;
+  paused.style.cssText = 'position: fixed; left: 0; right: 0; bottom: 1em; margin: 0; text-align: center;' +
+    ' color: #fff; text-shadow: 0 0 4px #000; pointer-events: none;';
+  document.body.appendChild(paused);
+
   const TRACKS = ['jingle.flac', 'soundtrack.flac'];
   // Where fetch cannot reach the page's own files, the visitor learns how to serve them.
   const FILE_ADVICE = 'Opened as a file, the browser keeps the show from loading its parts: serve this folder' +
@@ -188,6 +199,7 @@
       if (!broken)
         end('ended', 'The show has ended. Thanks for watching!', true);
     },
+    showPaused: (on) => { paused.hidden = !on; },
     onRuntimeInitialized: () => {
       runtimeReady = true;
       if (state() === 'loading')
