@@ -1,6 +1,6 @@
 """What a viewer meets: start-up after the prompt's answer, frame pacing over a whole show, the exit without audio.
 
-Runs the built intro on a private desktop (tests/e2e/harness.py) with bench/present_probe preloaded, which notes
+Runs the built intro on a private desktop (tests/support/harness.py) with bench/present_probe preloaded, which notes
 each presented frame and the first audible sample the wave backend writes, on the monotonic clock."""
 
 import os
@@ -8,8 +8,8 @@ import statistics
 import sys
 import time
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
-import harness  # noqa: E402
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests"))
+from support import harness  # noqa: E402
 
 harness.EXE = os.environ["VIMBRA_EXE"]
 PROBE = os.path.abspath(os.environ["VIMBRA_PROBE"])

@@ -23,6 +23,7 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "tests", "web"))
+sys.path.insert(0, os.path.join(HERE, "..", "tests"))
 from webpage import Visit  # noqa: E402
 from firefox import FirefoxVisit  # noqa: E402
 from webkit import WebKitVisit  # noqa: E402

@@ -21,8 +21,8 @@ import sys
 import threading
 import time
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
-import harness  # noqa: E402
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests"))
+from support import harness  # noqa: E402
 
 WATCH = os.environ["VIMBRA_DAMAGE_WATCH"]
 LINUX_EXE = os.environ.get("VIMBRA_EXE", "")

@@ -3,6 +3,8 @@
 
 #include "app/Intro.hpp"
 #include "intro/LibraryLog.hpp"
+#include "media/Assets.hpp"
+#include "platform/Memory.hpp"
 #include "platform/Report.hpp"
 #include "show/FrameStep.hpp"
 
@@ -44,12 +46,26 @@ int closeAndFailWithoutAudio(Intro& intro, const char* cause = "no audio output 
     std::_Exit(status);
 }
 
+// Decoded, the tracks' FLAC bytes are never read again; SFML's copy of the samples neither, since OpenAL plays
+// from a copy of its own (our SDL2 player plays from that one). About 12 MB of the run's peak.
+void releaseDecodedTracks(Intro& intro)
+{
+    discardPages(media::assets().jingle.data, media::assets().jingle.size);
+    discardPages(media::assets().soundtrack.data, media::assets().soundtrack.size);
+#if defined(VIMBRA_SDL_SOUND)
+    static_cast<void>(intro);
+#else
+    for (const sound::SoundBuffer* buffer : {&intro.m_jingleBuffer, &intro.m_musicBuffer})
+        discardPages(buffer->getSamples(), buffer->getSampleCount() * sizeof(*buffer->getSamples()));
+#endif
+}
 } // namespace
 
 void decodeMediaEarly(Intro& intro)
 {
     intro.loadSoundtrack();
     intro.loadJingleAndFont();
+    releaseDecodedTracks(intro);
 }
 
 int runIntro(Intro& intro, bool fullscreen, bool mediaDecoded)
@@ -75,7 +91,10 @@ int runIntro(Intro& intro, bool fullscreen, bool mediaDecoded)
     if (!intro.m_window.isOpen())
         return fail("cannot create the window");
     if (!mediaDecoded)
+    {
         intro.loadJingleAndFont();
+        releaseDecodedTracks(intro);
+    }
     if (intro.m_state == Stopped)
     {
         library_log::release();

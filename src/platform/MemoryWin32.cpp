@@ -9,3 +9,8 @@ void tuneMemoryAllocator()
 {
     // The Windows heap has no adaptive threshold to pin.
 }
+
+void discardPages(const void*, std::size_t)
+{
+    // Nothing: only the Linux intro discards its copies, which OpenAL does not play from.
+}

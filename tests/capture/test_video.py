@@ -12,6 +12,8 @@ import struct
 import subprocess
 import unittest
 
+from support.show import PIXEL_TESTS, coloured, lit
+
 EXE = os.environ.get("VIMBRA_CAPTURE_EXE", "")
 ASSETS = os.environ.get("VIMBRA_ASSET_DIR", "")
 SOURCE = os.environ.get("VIMBRA_SOURCE_DIR", "")
@@ -116,21 +118,6 @@ class Frames:
     def count_where(self, data, box, test):
         left, top, w, h = box
         return sum(1 for y in range(top, top + h) for x in range(left, left + w) if test(self.pixel(data, x, y)))
-
-
-def lit(rgb):
-    return max(rgb) > 100
-
-
-def white(rgb):
-    return min(rgb) > 200
-
-
-def coloured(rgb):
-    return max(rgb) - min(rgb) > 120
-
-
-TESTS = {"lit": lit, "white": white, "coloured": coloured}
 
 
 def near(rgb, colour, tolerance=6):
@@ -328,7 +315,7 @@ class WholeShow(unittest.TestCase):
             n = SCHEDULE.cue_frame(cue)
             data = self.frames.kept[n]
             for check in cue["checks"]:
-                count = self.frames.count_where(data, check["box"], TESTS[check["test"]])
+                count = self.frames.count_where(data, check["box"], PIXEL_TESTS[check["test"]])
                 if count < check["min"] or (check["max"] is not None and count > check["max"]):
                     failures.append("%s (frame %d): %d pixels %s in %s" % (cue["name"], n, count, check["test"],
                                                                            check["box"]))

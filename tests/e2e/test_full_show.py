@@ -4,8 +4,8 @@ import os
 import subprocess
 import unittest
 
-from harness import Desktop, IntroRun, wave_output
-from show import Screen, watch_show
+from support.harness import Desktop, IntroRun, wave_output
+from support.show import Screen, watch_show
 
 ASSETS = os.environ.get("VIMBRA_ASSET_DIR", "")
 WAVE_CHECK = os.environ.get("VIMBRA_WAVE_CHECK", "")

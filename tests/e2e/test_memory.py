@@ -5,8 +5,8 @@ import tempfile
 import time
 import unittest
 
-from harness import Desktop, IntroRun, wait_until
-from show import DARK_BLUE, INVITATION_HEADING_START, SHOW_LENGTH
+from support.harness import Desktop, IntroRun, wait_until
+from support.show import DARK_BLUE, INVITATION_HEADING_START, SHOW_LENGTH
 
 PROBE = os.environ.get("VIMBRA_HEAP_PROBE", "")
 

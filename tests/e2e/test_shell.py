@@ -7,8 +7,8 @@ import tempfile
 import time
 import unittest
 
-import show
-from harness import EVENT_URL, EXE, PROMPT_TITLE, WINDOW_TITLE, Desktop, IntroRun, wait_until
+from support import show
+from support.harness import EVENT_URL, EXE, PROMPT_TITLE, WINDOW_TITLE, Desktop, IntroRun, wait_until
 
 # How long a second launch, if there were one, would take to show: a launch is a fork and a tiny script.
 QUIET = 0.5

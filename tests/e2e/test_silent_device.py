@@ -6,8 +6,8 @@ import sys
 import time
 import unittest
 
-from harness import Desktop, IntroRun, wave_output
-from show import DARK_BLUE, INVITATION_HEADING
+from support.harness import Desktop, IntroRun, wave_output
+from support.show import DARK_BLUE, INVITATION_HEADING
 
 
 # Holds the pipe open and reads it for the given seconds, then never again: the writer blocks once the

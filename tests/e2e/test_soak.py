@@ -5,8 +5,8 @@ import subprocess
 import time
 import unittest
 
-from harness import Desktop, IntroRun, wait_until
-from show import DARK_BLUE, INVITATION_HEADING, INVITATION_HEADING_START, SHOW_LENGTH
+from support.harness import Desktop, IntroRun, wait_until
+from support.show import DARK_BLUE, INVITATION_HEADING, INVITATION_HEADING_START, SHOW_LENGTH
 
 BLACK = (0, 0, 0)
 # Keys a restless viewer might hit; F opens the browser and Escape quits, so neither is among them.

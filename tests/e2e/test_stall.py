@@ -5,9 +5,8 @@ import signal
 import time
 import unittest
 
-import test_countdown
-import show
-from harness import Desktop, IntroRun, wait_until
+from support import countdown, show
+from support.harness import Desktop, IntroRun, wait_until
 
 SCROLLER = next(cue for cue in show.CUES if cue[2] == "Scroller")
 
@@ -37,9 +36,9 @@ class HeldUpDisplay(unittest.TestCase):
 
             def invitation():
                 shot = desktop.screenshot()
-                box = test_countdown.dark_blue_client(shot)
+                box = countdown.dark_blue_client(shot)
                 # The invitation's heading starts left of where the greetings heading does.
-                return box and shot.count(test_countdown.offset(show.INVITATION_HEADING_START, box),
+                return box and shot.count(countdown.offset(show.INVITATION_HEADING_START, box),
                                           lambda p: p != show.DARK_BLUE) > 50
 
             self.assertTrue(wait_until(invitation, 10.0, interval=0.3),

@@ -10,8 +10,7 @@ import sys
 import tempfile
 import unittest
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
-import harness  # noqa: E402
+from support import harness
 
 BUILD = os.environ.get("VIMBRA_BUILD_DIR", "")
 # Run by hand, without ctest's work folder, a fresh temporary one: never the current folder.

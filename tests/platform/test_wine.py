@@ -3,12 +3,10 @@
 import os
 import queue
 import subprocess
-import sys
 import threading
 import unittest
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
-from harness import PROMPT_TITLE, Wine  # noqa: E402
+from support.harness import PROMPT_TITLE, Wine
 
 DRIVER = os.environ.get("VIMBRA_WIN32_DRIVER", "")
 ASSET_DIR = os.environ.get("VIMBRA_ASSET_DIR", "")
@@ -75,15 +73,6 @@ class Driver:
             self.proc.communicate()
 
 
-def press(title, keys):
-    """Activates the box titled title, as a click on it would, and types keys."""
-    window = wine.desktop.find_window(title)
-    if window is None:
-        raise AssertionError("no window titled %r" % title)
-    wine.desktop.xdotool("windowactivate", "--sync", window, check=False)
-    wine.desktop.xdotool("key", "--clearmodifiers", *keys)
-
-
 def click_close_box(title):
     """Clicks the close box that the window manager draws at the right end of the title bar."""
     window = wine.desktop.find_window(title)
@@ -114,12 +103,12 @@ class Prompt(unittest.TestCase):
                 if keys is None:
                     click_close_box(PROMPT_TITLE)
                 else:
-                    press(PROMPT_TITLE, keys)
+                    wine.press(PROMPT_TITLE, keys)
                 self.assertEqual(run.next_line(), "result " + code)
                 self.assertEqual(run.next_line(), "property gone")
                 # A hook left installed would relabel this one too.
                 self.assertEqual(run.next_line(), STOCK)
-                press("Stock box", ["Escape"])
+                wine.press("Stock box", ["Escape"])
                 self.assertEqual(run.next_line(), "second 2")
                 self.assertEqual(run.finish()[0], 0)
 
@@ -131,7 +120,7 @@ class FailureReport(unittest.TestCase):
         self.addCleanup(run.kill)
         self.assertEqual(run.next_line(), "box vimbra-invitation|%s|1=OK" % message)
         self.assertIsNone(run.next_line(timeout=0.5), "the box must wait for the viewer")
-        press("vimbra-invitation", ["Return"])
+        wine.press("vimbra-invitation", ["Return"])
         self.assertEqual(run.next_line(), "dismissed")
         status, err = run.finish()
         self.assertEqual(status, 1)

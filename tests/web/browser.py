@@ -9,14 +9,12 @@ import os
 import shutil
 import struct
 import subprocess
-import sys
 import tempfile
 import threading
 import time
 import zlib
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
-from harness import Image  # noqa: E402
+from support.harness import Image
 
 CHROMIUM = os.environ.get("VIMBRA_CHROMIUM", "chromium")
 

@@ -2,14 +2,11 @@
 the driver and the recorder) and against the built page. A test module binds them to a page by subclassing with
 `page` set."""
 
-import os
-import sys
 import time
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
-from recording import check_sequence  # noqa: E402
-from show import lit  # noqa: E402
-from webpage import NO_WEB_AUDIO, NO_WEBGL, TAP_DELAY, Visit  # noqa: E402
+from support.show import lit
+from support.sound import check_sequence
+from webpage import NO_WEB_AUDIO, NO_WEBGL, TAP_DELAY, Visit
 
 BLACK = (0, 0, 0)
 # How much later than the frame that sees the hand-over's moment the second track may start: a track started now
@@ -33,9 +30,12 @@ class PageCase:
     page = None
     visit_kind = Visit  # the engine's visit: Chromium's here, tests/web/firefox.py's or webkit.py's
 
-    def visit(self, scripts=(), size=(1280, 720), browser_args=()):
-        # Command-line switches are Chromium's own: asked of another engine, its visit refuses them.
-        extra = {"browser_args": browser_args} if browser_args else {}
+    def visit(self, scripts=(), size=(1280, 720), browser_args=(), **options):
+        # Command-line switches are Chromium's own: asked of another engine, its visit refuses them; so are
+        # options (a device, an address) that are None.
+        extra = {name: value for name, value in options.items() if value is not None}
+        if browser_args:
+            extra["browser_args"] = browser_args
         visit = self.visit_kind(self.page.folder, scripts, size, **extra)
         self.addCleanup(visit.close)
         return visit

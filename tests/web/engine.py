@@ -3,14 +3,12 @@ run in every engine; a private X desktop to draw on; errors the page did not cat
 
 import json
 import os
-import sys
 import time
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
-from browser import PageServer, ProtocolError, Tab  # noqa: E402
-from harness import Desktop  # noqa: E402
-from recording import RECORDER, Recording  # noqa: E402
-from webpage import STATE_LOG, Visit  # noqa: E402
+from browser import PageServer, ProtocolError, Tab
+from recording import RECORDER, Recording
+from support.harness import Desktop
+from webpage import STATE_LOG, Visit
 
 # Neither WebDriver reports a page's uncaught errors the way DevTools does; the page keeps them.
 ERROR_LOG = """

@@ -6,8 +6,8 @@ import os
 import unittest
 
 from cases import PageCase, PromptCases, ShowKeyCases
-from recording import RATE, check_correlated
-from show import watch_show
+from support.show import watch_show
+from support.sound import RATE, check_correlated
 from webpage import TAP_DELAY, CanvasScreen
 
 from test_page import ADDRESS_LINE, PAGE, setUpModule  # noqa: F401 (the release unpacked once for the module)

@@ -6,7 +6,7 @@ import unittest
 
 from cases import FailureCases, Page, PageCase, PromptCases, ShowKeyCases
 from recording import tone
-from show import DARK_BLUE, lit
+from support.show import DARK_BLUE, lit
 from webpage import CanvasDesktop
 
 FIXTURE = Page(os.path.join(os.path.dirname(os.path.abspath(__file__)), "fixtures"),

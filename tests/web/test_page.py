@@ -10,12 +10,10 @@ import unittest
 import zipfile
 
 from cases import FailureCases, Page, PageCase, PromptCases, ShowKeyCases
-from recording import decoded
-from show import watch_show
-from visitors import VisitorCases
+from support import countdown  # the desktop's countdown reading: the same grid, the same digits
+from support.show import watch_show
+from support.sound import decoded
 from webpage import CanvasDesktop, CanvasScreen, fake_clock
-
-import test_countdown as countdown  # the desktop's countdown reading: the same grid, the same digits
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 FOLDER = os.environ.get("VIMBRA_WEB_PAGE", "")
@@ -89,10 +87,6 @@ class Keys(ShowKeyCases, unittest.TestCase):
 
 
 class Failures(FailureCases, unittest.TestCase):
-    page = PAGE
-
-
-class Visitors(VisitorCases, unittest.TestCase):
     page = PAGE
 
 

@@ -4,7 +4,8 @@ each way a page can get it wrong."""
 import array
 import unittest
 
-from recording import FRAME, RATE, check_correlated, check_sequence, tone
+from recording import tone
+from support.sound import FRAME, RATE, check_correlated, check_sequence
 
 FIRST, SECOND = tone(100000, 331, 557), tone(60000, 211, 743)
 LEAD = bytes(FRAME * 1000)  # what the recorder heard before the first sound

@@ -16,7 +16,7 @@ import urllib.request
 from browser import PageServer, ProtocolError, decode_png
 from engine import EngineTab, EngineVisit, script_tag
 from firefox import free_port
-from harness import Image
+from support.harness import Image
 
 DRIVER = os.environ.get("VIMBRA_WEBKIT_DRIVER", "WebKitWebDriver")
 MINIBROWSER = os.environ.get("VIMBRA_MINIBROWSER", "/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser")

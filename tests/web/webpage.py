@@ -8,9 +8,10 @@ import sys
 import time
 
 from browser import Browser, PageServer
-from harness import Image
-from recording import BLOCK, RATE, RECORDER, Recording
-from show import Screen
+from recording import RECORDER, Recording
+from support.harness import Image
+from support.show import Screen
+from support.sound import BLOCK, RATE
 
 # The tap's delay line in recorder.js: the recording runs this far behind the context's clock.
 TAP_DELAY = 1.0

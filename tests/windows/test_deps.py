@@ -5,11 +5,9 @@ sources apt cannot reach are said to be so."""
 import os
 import subprocess
 import tempfile
-import sys
 import unittest
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
-from deps_script import needs_network_namespace, offline, prefix_of, run_without  # noqa: E402
+from support.deps_script import needs_network_namespace, offline, prefix_of, run_without
 
 SOURCE = os.environ.get("VIMBRA_SOURCE_DIR", "")
 SCRIPT = os.path.join(SOURCE, "scripts", "windows-deps.sh")

@@ -2,31 +2,19 @@
 desktop, answered with the keyboard; its picture at the cue times and the sound SDL's disk driver recorded."""
 
 import fcntl
-import fcntl
+import itertools
 import os
 import subprocess
-import itertools
-import sys
 import unittest
 import zipfile
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, "..", "e2e"))
-from harness import PROMPT_TITLE, WINDOW_TITLE, Wine, wait_until  # noqa: E402
-from show import HAND_OFF, Screen, lit, watch_show  # noqa: E402
+from support.harness import PROMPT_TITLE, WINDOW_TITLE, Wine, wait_until
+from support.show import HAND_OFF, Screen, lit, watch_show
+from support.sound import FRAME, RATE, check_sequence, decoded, first_sound
 
 ZIP = os.environ.get("VIMBRA_WINDOWS_ZIP", "")
 ASSETS = os.environ.get("VIMBRA_ASSET_DIR", "")
 EVENT_URL = os.environ.get("VIMBRA_EVENT_URL", "")
-
-RATE = 44100
-FRAME = 4  # bytes of one stereo 16-bit sample frame
-
-
-def decoded(name):
-    """A track's samples as the bytes SDL's disk driver writes: interleaved signed 16-bit little-endian."""
-    return subprocess.run(["ffmpeg", "-v", "error", "-i", os.path.join(ASSETS, name), "-f", "s16le", "-"],
-                          capture_output=True, check=True).stdout
 
 
 wine = None
@@ -72,7 +60,7 @@ class Run:
 
     def answer(self, keys):
         """Answers the prompt box as a keyboard user: Enter on the default, Tab to the next button."""
-        press(PROMPT_TITLE, keys, self)
+        wine.press(PROMPT_TITLE, keys, self.stderr)
 
     def window(self, timeout=30.0):
         return wine.desktop.find_window(WINDOW_TITLE, timeout)
@@ -88,15 +76,6 @@ class Run:
         return [line for line in self.stderr().splitlines() if line.startswith("vimbra-invitation:")]
 
 
-def press(title, keys, run=None):
-    """Types keys into the box titled title once it has the keyboard: keys sent earlier reach no button."""
-    window = wine.desktop.find_window(title, 30.0)
-    if window is None or not wine.desktop.focus(window, 20):
-        raise AssertionError("no box titled %r with the keyboard; stderr: %r" % (title, run.stderr() if run else ""))
-    for key in keys:
-        wine.desktop.xdotool("key", "--clearmodifiers", key)
-
-
 def waited(condition, timeout, what):
     value = wait_until(condition, timeout, interval=0.1)
     if not value:
@@ -109,12 +88,6 @@ def letterboxed(window, size=(800, 600)):
     x, y, w, h = wine.desktop.geometry(window)
     scale = min(w / size[0], h / size[1])
     return x + (w - size[0] * scale) / 2, y + (h - size[1] * scale) / 2, scale
-
-
-def first_sound(data):
-    """The byte offset of the first frame that is not silence, or None."""
-    stripped = data.lstrip(b"\0")
-    return None if not stripped else (len(data) - len(stripped)) // FRAME * FRAME
 
 
 class RecordingClock:
@@ -135,34 +108,6 @@ class RecordingClock:
         return (os.path.getsize(self.path) - self.onset + self.lead) / FRAME / RATE
 
 
-def check_recording(raw, jingle, track):
-    """Where the jingle and the soundtrack sit in a disk recording, or why they do not."""
-    first = first_sound(raw)
-    if first is None:
-        return "the recording is silent"
-    start = first - first_sound(jingle)
-    if start < 0:
-        return "the jingle's opening is missing"
-    # The longest stretch of the jingle, from its first sample; the soundtrack must follow it at once.
-    played = 0
-    step = FRAME * 1024
-    while raw[start + played:start + played + step] == jingle[played:played + step] and played < len(jingle):
-        played += step
-    for handed in range(min(played + step, len(jingle)), max(0, played - step) - FRAME, -FRAME):
-        if raw[start:start + handed] == jingle[:handed] and \
-                raw[start + handed:start + handed + len(track)] == track:
-            seconds = handed / FRAME / RATE
-            if not HAND_OFF <= seconds < HAND_OFF + 0.25:
-                return "the soundtrack starts %.3f s into the jingle" % seconds
-            tail = raw[start + handed + len(track):]
-            if tail.strip(b"\0"):
-                return "sound after the soundtrack's end"
-            if len(tail) < RATE * FRAME:
-                return "less than a second recorded after the soundtrack"
-            return None
-    return "no exact soundtrack after %.3f s of exact jingle" % (played / FRAME / RATE)
-
-
 class WindowedShow(unittest.TestCase):
     def test_the_whole_show_in_a_window_in_picture_and_exact_sound(self):
         run = Run()
@@ -173,7 +118,7 @@ class WindowedShow(unittest.TestCase):
         self.assertEqual(wine.desktop.geometry(window)[2:], (800, 600))
         # The show keeps time with its sound, and SDL's disk driver takes the sound a little slower than real
         # time: the show's own clock is the recording, counted from the jingle's first sample.
-        jingle = decoded("jingle.flac")
+        jingle = decoded(os.path.join(ASSETS, "jingle.flac"))
         clock = RecordingClock(run.recording, jingle)
         waited(clock.started, 30, "the jingle in the recording")
         screen = Screen(wine.desktop, window, clock)
@@ -195,7 +140,10 @@ class WindowedShow(unittest.TestCase):
 
         with open(run.recording, "rb") as f:
             raw = f.read()
-        self.assertIsNone(check_recording(raw, jingle, decoded("soundtrack.flac")))
+        # The soundtrack follows within the frame that sees the hand-over's moment, at the latest.
+        problem, found = check_sequence(raw, jingle, decoded(os.path.join(ASSETS, "soundtrack.flac")), HAND_OFF,
+                                        HAND_OFF + 0.25)
+        self.assertIsNone(problem, found)
 
 
 class Answers(unittest.TestCase):
@@ -231,7 +179,7 @@ class Answers(unittest.TestCase):
         run = Run(audio="no-such-driver")
         self.addCleanup(run.close)
         run.answer(["Tab", "Return"])
-        press("vimbra-invitation", ["Return"], run)
+        wine.press("vimbra-invitation", ["Return"], run.stderr)
         self.assertEqual(run.wait(30), 1, run.stderr())
         self.assertEqual(run.lines(), ["vimbra-invitation: no audio output device"])
         self.assertIsNone(wine.desktop.find_window(WINDOW_TITLE, 0.5))
@@ -255,7 +203,7 @@ class Answers(unittest.TestCase):
         gone = wait_until(lambda: not wine.desktop.xdotool("search", "--onlyvisible", "--name", "^%s$" % WINDOW_TITLE,
                                                            check=False), 10, interval=0.1)
         self.assertTrue(gone, "the intro's window stays open under its failure box")
-        press("vimbra-invitation", ["Return"], run)
+        wine.press("vimbra-invitation", ["Return"], run.stderr)
         self.assertEqual(run.wait(30), 1, run.stderr())
         self.assertEqual(run.lines(), ["vimbra-invitation: the audio output device plays nothing"])
 

@@ -5,7 +5,7 @@ import json
 import os
 import time
 
-from harness import Image
+from support.harness import Image
 
 TESTS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
 with open(os.path.join(TESTS, "show.json")) as _f:
@@ -40,6 +40,10 @@ def coloured(rgb):
 
 def white(rgb):
     return min(rgb) > 200
+
+
+# The pixel tests the cue table names.
+PIXEL_TESTS = {"lit": lit, "white": white, "coloured": coloured}
 
 
 class Screen:
@@ -138,9 +142,8 @@ def load_cues():
     """The shared cue table, as (name, seconds after the first frame, state, checks as (box, predicate, min, max))."""
     with open(os.path.join(TESTS, "cues.json")) as f:
         table = json.load(f)["cues"]
-    tests = {"lit": lit, "white": white, "coloured": coloured}
     return [(cue["name"], cue["at"] if cue["clock"] == "jingle" else beats(cue["at"]), cue["state"],
-             [(tuple(c["box"]), tests[c["test"]], c["min"], c["max"]) for c in cue["checks"]]) for cue in table]
+             [(tuple(c["box"]), PIXEL_TESTS[c["test"]], c["min"], c["max"]) for c in cue["checks"]]) for cue in table]
 
 
 CUES = load_cues()

@@ -368,3 +368,11 @@ class Wine:
         with open(self.opened_log) as f:
             return f.read().splitlines()
 
+    def press(self, title, keys, stderr=lambda: ""):
+        """Types keys into the box titled title once it has the keyboard: keys sent earlier reach no button.
+        stderr gives what the program said, for the failure's message."""
+        window = self.desktop.find_window(title, 30.0)
+        if window is None or not self.desktop.focus(window, 20):
+            raise AssertionError("no box titled %r with the keyboard; stderr: %r" % (title, stderr()))
+        for key in keys:
+            self.desktop.xdotool("key", "--clearmodifiers", key)
