@@ -6,6 +6,7 @@
 
 #include "app/Intro.hpp"
 #include "app/Stage.hpp"
+#include "media/Assets.hpp"
 #include "platform/PageOpener.hpp"
 #include "platform/Report.hpp"
 #include "scenes/Finale.hpp"
@@ -17,6 +18,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 // clang-format off
 EM_JS(void, vimbraShowEnded, (), {
@@ -255,6 +257,35 @@ EM_BOOL visibilityChanged(int, const EmscriptenVisibilityChangeEvent* event, voi
     return EM_FALSE;
 }
 
+// The tracks decoded while the prompt waits, a moment after it shows; a click before that decodes them itself.
+constexpr unsigned int decodeAheadDelayMilliseconds = 100;
+
+void decodeTracksAhead(void*)
+{
+    // A show that started first has decoded them; the frames it now runs must not wait for this.
+    if (showsStarted > 0)
+        return;
+    const media::Pack& pack = media::assets();
+    sound::decodeAhead(pack.jingle.data, pack.jingle.size);
+    sound::decodeAhead(pack.soundtrack.data, pack.soundtrack.size);
+}
+
+[[maybe_unused]] const bool tracksDecodedAhead =
+    (emscripten_set_timeout(decodeTracksAhead, decodeAheadDelayMilliseconds, nullptr), true);
+
+// What the first frames would pay for, paid before the first letter: the question's and the refusals' glyphs
+// rasterized and on the GPU, and the shader's first draw. Drawn clear, so nothing shows.
+void warmUp(Intro& intro)
+{
+    std::string words = std::string(texts::question) + texts::answer + texts::answerQuery;
+    for (const char* word : texts::refusals)
+        words += word;
+    gfx::Text text(words, intro.m_font, 30);
+    text.setFillColor(gfx::Color::Transparent);
+    intro.m_window.draw(text);
+    intro.m_window.display();
+}
+
 // Keys act within their own event, not at the next frame: F's tab opens only inside the visitor's gesture in
 // some browsers.
 void keyEvent()
@@ -293,6 +324,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE int vimbra_start(int fullscreen)
         current.reset();
         return 1;
     }
+    warmUp(intro);
     intro.m_window.onKeyEvent(keyEvent);
     emscripten_set_visibilitychange_callback(nullptr, false, visibilityChanged);
     vimbraResumeOnGesture(1);

@@ -12,24 +12,20 @@ import struct
 import subprocess
 import unittest
 
-from support.show import PIXEL_TESTS, coloured, lit
+from support.countdown import OPENING as PARTY
+from support.numbers import DARK_BLUE, INVITATION_HEADING_START, SAMPLE_RATE as RATE, TEMPO
+from support.numbers import HAND_OFF as HAND_OVER
+from support.show import CUE_TABLE, PIXEL_TESTS, coloured, lit
+from support.sound import decoded
 
 EXE = os.environ.get("VIMBRA_CAPTURE_EXE", "")
 ASSETS = os.environ.get("VIMBRA_ASSET_DIR", "")
 SOURCE = os.environ.get("VIMBRA_SOURCE_DIR", "")
 WORK = os.environ.get("VIMBRA_CAPTURE_WORK", "/tmp/vimbra-capture-test")
 
-RATE = 44100
 PER_FRAME = RATE // 60  # samples of one show frame
-PARTY = 1628946000  # the opening, 2021-08-14 15:00 CEST
 STRIP_AT = PARTY - 86400  # --at of the strip's capture, scripts/make-stills.sh
 STRIP_HOLD = 2
-with open(os.path.join(SOURCE, "tests", "show.json")) as _f:
-    SHOW = json.load(_f)
-TEMPO = float(SHOW["tempo"])
-HAND_OVER = SHOW["handOver"]
-DARK_BLUE = tuple(SHOW["darkBlue"])
-INVITATION_HEADING_START = tuple(SHOW["invitation"]["headingStart"])
 
 SMALL_AT = "2030-01-01T00:00:00Z"
 SMALL_HOLD = 1
@@ -47,11 +43,6 @@ def seconds_of(samples):
 
 def beat_of(samples):
     return f32(f32(seconds_of(samples) * TEMPO) / 60.0)
-
-
-def decode_pcm(path):
-    return subprocess.run(["ffmpeg", "-v", "error", "-i", path, "-f", "s16le", "-ac", "2", "-ar", str(RATE), "-"],
-                          capture_output=True, check=True).stdout
 
 
 class Schedule:
@@ -256,12 +247,11 @@ def first_frame_where(summary, column, test=bool):
 def setUpModule():
     global BIG, SMALL, SMALL_STDERR, SCHEDULE, MUSIC_SAMPLES, JINGLE_PCM, MUSIC_PCM, CUES
     os.makedirs(WORK, exist_ok=True)
-    JINGLE_PCM = decode_pcm(os.path.join(ASSETS, "jingle.flac"))
-    MUSIC_PCM = decode_pcm(os.path.join(ASSETS, "soundtrack.flac"))
+    JINGLE_PCM = decoded(os.path.join(ASSETS, "jingle.flac"))
+    MUSIC_PCM = decoded(os.path.join(ASSETS, "soundtrack.flac"))
     MUSIC_SAMPLES = len(MUSIC_PCM) // 4
     SCHEDULE = Schedule(MUSIC_SAMPLES, STRIP_HOLD)
-    with open(os.path.join(SOURCE, "tests", "cues.json")) as f:
-        CUES = json.load(f)["cues"]
+    CUES = CUE_TABLE["cues"]
 
     # The strip's own capture: the script the README names, so the committed strip is checked against it.
     big = os.path.join(WORK, "strip")
@@ -322,7 +312,7 @@ class WholeShow(unittest.TestCase):
         self.assertEqual(failures, [])
 
     def test_sound_is_the_jingle_until_the_hand_over_then_the_soundtrack_then_silence(self):
-        got = decode_pcm(BIG)
+        got = decoded(BIG)
         cut = SCHEDULE.hand_over * PER_FRAME * 4
         expected = JINGLE_PCM[:cut] + MUSIC_PCM
         expected += bytes(SCHEDULE.frames * PER_FRAME * 4 - len(expected))
@@ -497,17 +487,17 @@ class SmallMp4(unittest.TestCase):
         self.assertEqual(blue, (self.schedule.greetings + 2) // 2)
 
     def test_aac_sound_is_aligned_to_the_frames_within_one_frame(self):
-        got = decode_pcm(SMALL)
+        got = decoded(SMALL)
         left = lambda pcm, i: struct.unpack_from("<h", pcm, i * 4)[0]
         # Around the soundtrack's first stab: where does the reference best fit the decoded sound?
         start = self.schedule.hand_over * PER_FRAME
         window = 2048
         reference = [left(MUSIC_PCM, i) for i in range(window)]
-        decoded = [left(got, i) for i in range(start - 2 * PER_FRAME, start + 2 * PER_FRAME + window)]
+        heard = [left(got, i) for i in range(start - 2 * PER_FRAME, start + 2 * PER_FRAME + window)]
 
         def distance(lag):
             base = 2 * PER_FRAME + lag
-            return sum(abs(decoded[base + i] - reference[i]) for i in range(0, window, 2))
+            return sum(abs(heard[base + i] - reference[i]) for i in range(0, window, 2))
 
         best = min(range(-2 * PER_FRAME, 2 * PER_FRAME + 1, 3), key=distance)
         best = min(range(best - 3, best + 4), key=distance)

@@ -411,9 +411,18 @@ TEST(WebGfxView, PixelsMapToTheViewsWorldAsSfmlMapsThem)
             const sf::IntRect pixels = target.getViewport(sfView);
             EXPECT_EQ(gfx::viewportInPixels(view, gfx::Vector2u(size[0], size[1])),
                       gfx::IntRect(pixels.left, pixels.top, pixels.width, pixels.height));
-            const int xs[] = {-5, 0, pixels.left, pixels.left + pixels.width / 3, pixels.left + pixels.width - 1,
-                              static_cast<int>(size[0]) - 1, static_cast<int>(size[0]) + 7};
-            const int ys[] = {-3, 0, pixels.top, pixels.top + pixels.height / 2, pixels.top + pixels.height - 1,
+            const int xs[] = {-5,
+                              0,
+                              pixels.left,
+                              pixels.left + pixels.width / 3,
+                              pixels.left + pixels.width - 1,
+                              static_cast<int>(size[0]) - 1,
+                              static_cast<int>(size[0]) + 7};
+            const int ys[] = {-3,
+                              0,
+                              pixels.top,
+                              pixels.top + pixels.height / 2,
+                              pixels.top + pixels.height - 1,
                               static_cast<int>(size[1]) - 1};
             for (const int x : xs)
                 for (const int y : ys)

@@ -11,29 +11,32 @@ namespace
 {
 using Json = nlohmann::json;
 
-bool lit(sf::Color c)
+// The cue table's pixel tests, each against its number from the table's pixelTests.
+using PixelTest = bool (*)(sf::Color, int);
+
+bool lit(sf::Color c, int above)
 {
-    return std::max({c.r, c.g, c.b}) > 100;
+    return std::max({c.r, c.g, c.b}) > above;
 }
 
-bool white(sf::Color c)
+bool white(sf::Color c, int above)
 {
-    return std::min({c.r, c.g, c.b}) > 200;
+    return std::min({c.r, c.g, c.b}) > above;
 }
 
-bool coloured(sf::Color c)
+bool coloured(sf::Color c, int apart)
 {
-    return std::max({c.r, c.g, c.b}) - std::min({c.r, c.g, c.b}) > 120;
+    return std::max({c.r, c.g, c.b}) - std::min({c.r, c.g, c.b}) > apart;
 }
 
-const std::map<std::string, bool (*)(sf::Color)> pixelTests = {{"lit", lit}, {"white", white}, {"coloured", coloured}};
+const std::map<std::string, PixelTest> pixelTests = {{"lit", lit}, {"white", white}, {"coloured", coloured}};
 
-int countWhere(const sf::Image& frame, const Json& box, bool (*predicate)(sf::Color))
+int countWhere(const sf::Image& frame, const Json& box, PixelTest predicate, int limit)
 {
     int count = 0;
     for (int y = box[1].get<int>(); y < box[1].get<int>() + box[3].get<int>(); ++y)
         for (int x = box[0].get<int>(); x < box[0].get<int>() + box[2].get<int>(); ++x)
-            count += predicate(frame.getPixel(static_cast<unsigned>(x), static_cast<unsigned>(y)));
+            count += predicate(frame.getPixel(static_cast<unsigned>(x), static_cast<unsigned>(y)), limit);
     return count;
 }
 
@@ -50,7 +53,9 @@ TEST_F(CueRenderTest, EveryCueOfTheSharedTableShowsOnAPinnedClock)
 {
     std::ifstream file(VIMBRA_CUES_FILE);
     ASSERT_TRUE(file) << VIMBRA_CUES_FILE;
-    const Json cues = Json::parse(file)["cues"];
+    const Json table = Json::parse(file);
+    const Json& cues = table.at("cues");
+    const Json& limits = table.at("pixelTests");
     ASSERT_FALSE(cues.empty());
     for (const Json& cue : cues)
     {
@@ -77,7 +82,7 @@ TEST_F(CueRenderTest, EveryCueOfTheSharedTableShowsOnAPinnedClock)
                 ADD_FAILURE() << "unknown test " << check["test"] << " in " << check.dump();
                 continue;
             }
-            const int n = countWhere(frame, check["box"], test->second);
+            const int n = countWhere(frame, check["box"], test->second, limits.at(test->first).get<int>());
             EXPECT_GE(n, check["min"].get<int>()) << check.dump();
             if (!check["max"].is_null())
             {

@@ -1,5 +1,6 @@
 // The shell's window: its view, a resize, and what present leaves behind.
 #include "RenderFixture.hpp"
+#include "ShowNumbers.hpp"
 
 using WindowTest = RenderFixture;
 
@@ -51,9 +52,11 @@ TEST_F(WindowTest, WindowedModeIsAnOpen800By600WindowAtSixtyFrames)
 TEST_F(WindowTest, PresentClearsToTheBackgroundForTheNextFrame)
 {
     Intro& in = intro();
-    in.m_background = sf::Color(0, 8, 47);
+    const auto& [r, g, b] = showNumbers().darkBlue;
+    const sf::Color darkBlue(r, g, b);
+    in.m_background = darkBlue;
     in.present();
     const sf::Image frame = grabFrame();
-    EXPECT_EQ(frame.getPixel(5, 5), sf::Color(0, 8, 47));
-    EXPECT_EQ(frame.getPixel(795, 595), sf::Color(0, 8, 47));
+    EXPECT_EQ(frame.getPixel(5, 5), darkBlue);
+    EXPECT_EQ(frame.getPixel(795, 595), darkBlue);
 }

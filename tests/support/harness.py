@@ -11,6 +11,8 @@ import sys
 import tempfile
 import time
 
+from support.numbers import SAMPLE_RATE
+
 EXE = os.environ.get("VIMBRA_EXE", "")
 EVENT_URL = os.environ.get("VIMBRA_EVENT_URL", "")
 PROMPT_TITLE = "Vimbra 2021 Invitation by Trelkam"
@@ -230,10 +232,12 @@ class Desktop:
 
 
 def wave_output(desktop, path):
-    """The environment that sends the intro's sound to OpenAL's file writer at path, as 16-bit stereo at 44.1 kHz."""
+    """The environment that sends the intro's sound to OpenAL's file writer at path, as 16-bit stereo at the
+    tracks' rate."""
     conf = os.path.join(desktop.tmp, "alsoft.conf")
     with open(conf, "w") as f:
-        f.write("[general]\nfrequency = 44100\nchannels = stereo\nsample-type = int16\n[wave]\nfile = %s\n" % path)
+        f.write("[general]\nfrequency = %d\nchannels = stereo\nsample-type = int16\n[wave]\nfile = %s\n"
+                % (SAMPLE_RATE, path))
     return {"ALSOFT_DRIVERS": "wave", "ALSOFT_CONF": conf}
 
 

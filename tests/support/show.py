@@ -6,40 +6,35 @@ import os
 import time
 
 from support.harness import Image
+# The show's numbers, also read from here by the tests that watch the show.
+from support.numbers import (BEAT, DARK_BLUE, HAND_OFF, INVITATION_BODY, INVITATION_HEADING,
+                             INVITATION_HEADING_START, JINGLE_STEP, SHOW_LENGTH, SOUNDTRACK, TESTS)
 
-TESTS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
-with open(os.path.join(TESTS, "show.json")) as _f:
-    NUMBERS = json.load(_f)
-BEAT = 60.0 / NUMBERS["tempo"]
-HAND_OFF = NUMBERS["handOver"]  # seconds of jingle before the soundtrack starts
-SOUNDTRACK = NUMBERS["soundtrackFrames"] / NUMBERS["sampleRate"]
-SHOW_LENGTH = HAND_OFF + SOUNDTRACK
+with open(os.path.join(TESTS, "cues.json")) as _f:
+    CUE_TABLE = json.load(_f)
 # How long after its moment a cue's picture may still be found: the screen may show a frame or two late on a
 # busy machine. It stays below the time from any cue to a later picture its checks would also pass (the
 # raster bars give way to the greetings 0.53 s after theirs, 'Nop' to 'Nahh' 1.06 s after its own). The first
 # cue's picture holds only 0.36 s ('Imb' at 0.5 s, the 'r' at 0.86 s): a picture must be taken, and dated,
 # within that.
 LATE = 0.5
-# When each letter of the question appears: jingle steps 0, 2, 4, 8, 10 and 11 of 60 / (140 x 4) s.
-QUESTION_STEPS = [step * 60.0 / (140 * 4) for step in (0, 2, 4, 8, 10, 11)]
-# The invitation's heading begins left of the greetings heading: ink here is the invitation screen.
-INVITATION_HEADING_START = tuple(NUMBERS["invitation"]["headingStart"])
-INVITATION_HEADING = tuple(NUMBERS["invitation"]["heading"])
-INVITATION_BODY = tuple(NUMBERS["invitation"]["body"])
-DARK_BLUE = tuple(NUMBERS["darkBlue"])
+# When each letter of the question appears: jingle steps 0, 2, 4, 8, 10 and 11.
+QUESTION_STEPS = [step * JINGLE_STEP for step in (0, 2, 4, 8, 10, 11)]
+# The numbers of the cue table's pixel tests.
+LIT, WHITE, COLOURED = (CUE_TABLE["pixelTests"][name] for name in ("lit", "white", "coloured"))
 
 
 def lit(rgb):
-    return max(rgb) > 100
+    return max(rgb) > LIT
 
 
 def coloured(rgb):
     """A saturated colour: a rainbow glyph or a bar, not white, black or the background."""
-    return max(rgb) - min(rgb) > 120
+    return max(rgb) - min(rgb) > COLOURED
 
 
 def white(rgb):
-    return min(rgb) > 200
+    return min(rgb) > WHITE
 
 
 # The pixel tests the cue table names.
@@ -140,8 +135,7 @@ def beats(b):
 
 def load_cues():
     """The shared cue table, as (name, seconds after the first frame, state, checks as (box, predicate, min, max))."""
-    with open(os.path.join(TESTS, "cues.json")) as f:
-        table = json.load(f)["cues"]
+    table = CUE_TABLE["cues"]
     return [(cue["name"], cue["at"] if cue["clock"] == "jingle" else beats(cue["at"]), cue["state"],
              [(tuple(c["box"]), PIXEL_TESTS[c["test"]], c["min"], c["max"]) for c in cue["checks"]]) for cue in table]
 

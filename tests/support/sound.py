@@ -6,14 +6,16 @@ at another rate, resampled by a browser, is held to the tracks by correlation in
 import array
 import subprocess
 
-RATE = 44100
+from support.numbers import SAMPLE_RATE as RATE
+
 FRAME = 4  # bytes of one stereo 16-bit sample frame
 BLOCK = 128  # frames Web Audio renders at a time
 
 
 def decoded(path):
-    """A FLAC track's samples as a recording holds them: interleaved signed 16-bit little-endian stereo."""
-    return subprocess.run(["ffmpeg", "-v", "error", "-i", path, "-f", "s16le", "-ac", "2", "-"],
+    """A track's samples as a recording holds them: interleaved signed 16-bit little-endian stereo at the tracks'
+    rate."""
+    return subprocess.run(["ffmpeg", "-v", "error", "-i", path, "-f", "s16le", "-ac", "2", "-ar", str(RATE), "-"],
                           capture_output=True, check=True).stdout
 
 

@@ -4,8 +4,9 @@ the driver and the recorder) and against the built page. A test module binds the
 
 import time
 
+from support.numbers import CANVAS
 from support.show import lit
-from support.sound import check_sequence
+from support.sound import FRAME, RATE, check_sequence
 from webpage import NO_WEB_AUDIO, NO_WEBGL, TAP_DELAY, Visit
 
 BLACK = (0, 0, 0)
@@ -23,7 +24,7 @@ class Page:
 
     def seconds(self):
         """How long the sound lasts from the first track's start."""
-        return self.hand_off + len(self.second) / 4 / 44100
+        return self.hand_off + len(self.second) / FRAME / RATE
 
 
 class PageCase:
@@ -68,7 +69,7 @@ class PageCase:
     def check_sound(self, visit):
         """The recording, once it holds a second past the second track's end: the tracks exactly, then silence."""
         audio = visit.audio()
-        self.assertEqual([rate for _, rate in audio["contexts"]], [44100], "the page's AudioContexts: %r" % audio)
+        self.assertEqual([rate for _, rate in audio["contexts"]], [RATE], "the page's AudioContexts: %r" % audio)
         self.assertEqual(audio["errors"], [], "the recorder did not load")
         # The hand-over comes in the first frame that sees its moment: by then, give or take the start of a sound.
         hand_off = self.page.hand_off
@@ -77,7 +78,7 @@ class PageCase:
         self.assertIsNotNone(seen, "no animation frame saw the hand-over's moment")
         # Then a second of silence after the second track, heard through the recorder's delay line.
         visit.tab.wait_for("window.__vimbraAudio.showTime() > %f" % (
-            seen + HAND_OVER_SLACK + len(self.page.second) / 4 / 44100 + TAP_DELAY + 1.3), self.page.seconds() + 60)
+            seen + HAND_OVER_SLACK + len(self.page.second) / FRAME / RATE + TAP_DELAY + 1.3), self.page.seconds() + 60)
         recording = visit.recording.fetch()
         audio = visit.audio()
         # The recorder hears the sound through a delay line: it must have joined before the first sound came out.
@@ -120,7 +121,7 @@ class PromptCases(PageCase):
         visit.wait_state("prompt")
         visit.tab.key("Enter")
         visit.wait_state("playing")
-        self.assertEqual(visit.tab.box("#screen")[2:], (800, 600))
+        self.assertEqual(visit.tab.box(CANVAS)[2:], (800, 600))
         visit.tab.wait_for("window.__vimbraAudio.contexts.some(c => c.state === 'running')", 10)
 
     def test_exit_plays_nothing_and_again_offers_the_prompt(self):
@@ -129,7 +130,7 @@ class PromptCases(PageCase):
         visit.tab.click("#exit")
         visit.wait_state("exited")
         self.assert_one_line(visit)
-        self.assertFalse(visit.visible("#screen"), "the canvas is on screen after Exit")
+        self.assertFalse(visit.visible(CANVAS), "the canvas is on screen after Exit")
         time.sleep(1.0)
         audio = visit.audio()
         self.assertEqual(audio["starts"], [])
@@ -179,7 +180,7 @@ class ShowKeyCases(PageCase):
         visit.tab.wait_for("document.getElementById('screen').width === 800", 10)
         self.assertEqual(visit.tab.evaluate("document.getElementById('screen').height"), 600)
         self.assertEqual(visit.tab.evaluate("document.body.dataset.state"), "playing")
-        self.assertEqual(visit.tab.box("#screen")[2:], (800, 600))
+        self.assertEqual(visit.tab.box(CANVAS)[2:], (800, 600))
         visit.tab.key("Escape")
         visit.wait_state("ended", timeout=10)
 
@@ -197,6 +198,6 @@ class FailureCases(PageCase):
                     visit.tab.click("#window")
                 visit.wait_state("failed", timeout=20)
                 self.assert_one_line(visit)
-                self.assertFalse(visit.visible("#screen"), "a canvas stays on screen")
+                self.assertFalse(visit.visible(CANVAS), "a canvas stays on screen")
                 self.assertFalse(visit.visible("#prompt"))
                 visit.close()

@@ -14,6 +14,7 @@ import threading
 import time
 
 from browser import ProtocolError, decode_png
+from support.numbers import SAMPLE_RATE
 from engine import EngineTab, EngineVisit, js
 
 FIREFOX = os.environ.get("VIMBRA_FIREFOX", "firefox-esr")
@@ -123,7 +124,7 @@ class SoundServer:
         # -n: none of the machine's configuration, so no real device and no other client's socket.
         self.proc = subprocess.Popen(
             ["pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no", "--log-target=stderr",
-             "-L", "module-null-sink sink_name=vimbra rate=44100",
+             "-L", "module-null-sink sink_name=vimbra rate=%d" % SAMPLE_RATE,
              "-L", "module-native-protocol-unix auth-anonymous=1 socket=" + self.socket],
             env=env, stdin=subprocess.DEVNULL, stdout=self.log, stderr=subprocess.STDOUT)
         deadline = time.monotonic() + 20

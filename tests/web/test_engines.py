@@ -6,6 +6,7 @@ import os
 import unittest
 
 from cases import PageCase, PromptCases, ShowKeyCases
+from support.numbers import CANVAS
 from support.show import watch_show
 from support.sound import RATE, check_correlated
 from webpage import TAP_DELAY, CanvasScreen
@@ -63,7 +64,7 @@ class WholeShow(EngineCase, unittest.TestCase):
     def test_the_whole_show_in_a_window_in_picture_and_exact_sound(self):
         visit = self.visit()
         self.begin(visit, "window")
-        box = visit.tab.box("#screen")
+        box = visit.tab.box(CANVAS)
         self.assertEqual(box[2:], (800, 600))
         failures, seen = watch_show(CanvasScreen(visit))
         print("\n".join(seen))

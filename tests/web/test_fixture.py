@@ -6,11 +6,13 @@ import unittest
 
 from cases import FailureCases, Page, PageCase, PromptCases, ShowKeyCases
 from recording import tone
+from support.numbers import CANVAS
 from support.show import DARK_BLUE, lit
+from support.sound import RATE
 from webpage import CanvasDesktop
 
 FIXTURE = Page(os.path.join(os.path.dirname(os.path.abspath(__file__)), "fixtures"),
-               tone(132300, 331, 557), tone(44100, 211, 743), 1.0, "https://vimbra2021.example/")
+               tone(132300, 331, 557), tone(RATE, 211, 743), 1.0, "https://vimbra2021.example/")
 
 
 class Prompt(PromptCases, unittest.TestCase):
@@ -34,7 +36,7 @@ class Show(PageCase, unittest.TestCase):
                 visit = self.visit()
                 visit.load_machine(busy)
                 self.begin(visit, "window")
-                box = visit.tab.box("#screen")
+                box = visit.tab.box(CANVAS)
                 self.assertEqual(box[2:], (800, 600))
                 screen = CanvasDesktop(visit.tab, box)
                 shot = screen.screenshot()

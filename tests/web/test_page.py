@@ -11,6 +11,7 @@ import zipfile
 
 from cases import FailureCases, Page, PageCase, PromptCases, ShowKeyCases
 from support import countdown  # the desktop's countdown reading: the same grid, the same digits
+from support.numbers import CANVAS
 from support.show import watch_show
 from support.sound import decoded
 from webpage import CanvasDesktop, CanvasScreen, fake_clock
@@ -96,7 +97,7 @@ class WholeShow(PageCase, unittest.TestCase):
     def check_countdown(self, tab, offset):
         """The countdown's number read off the canvas for a few seconds: it falls one a second toward the opening,
         and only its line changes."""
-        box = tab.box("#screen")
+        box = tab.box(CANVAS)
         screen = CanvasDesktop(tab, box)
         shots = {}
         end = time.time() + 4
@@ -137,7 +138,7 @@ class WholeShow(PageCase, unittest.TestCase):
         offset = int(countdown.OPENING - 86400 - time.time())
         visit = self.visit([fake_clock(offset)])
         self.begin(visit, "window")
-        box = visit.tab.box("#screen")
+        box = visit.tab.box(CANVAS)
         self.assertEqual(box[2:], (800, 600))
         # The show keeps time with its sound: the show's own clock is the first track's playing time.
         failures, seen = watch_show(CanvasScreen(visit))

@@ -3,11 +3,13 @@ cases, each a browser set up as that visitor's (its screen, its audio, its drawi
 the show must still do there."""
 
 import base64
+import json
 import os
 import time
 import unittest
 
 from cases import PageCase
+from support.numbers import CANVAS
 from support.show import HAND_OFF, lit, watch_show
 from test_page import PAGE, setUpModule  # noqa: F401  the same release, unpacked once
 from webpage import TAP_DELAY, CanvasScreen
@@ -91,7 +93,7 @@ def paused_audio(case, visit):
     case.assertGreater(len(frames), 60, "no animation frames came while the audio was suspended")
     case.assertTrue(visit.visible("#paused"), "nothing says the show is paused")
     # The visitor's tap is what lets a browser play again where it wants a gesture.
-    visit.tab.click("#screen")
+    visit.tab.click(CANVAS)
     visit.tab.wait_for("window.__vimbraAudio.contexts.every(c => c.state === 'running')", 5)
     watch_rest(case, visit, held + 0.5)
     case.assertFalse(visit.visible("#paused"), "the pause's line stays")
@@ -199,7 +201,7 @@ def tap(tab, selector):
 def check_fit(case, visit, width, height, ratio):
     """The canvas is the largest 4:3 box the width x height page holds, up to the show's 800 x 600, centred, and
     its drawing buffer is that box in device pixels."""
-    left, top, box_width, box_height = visit.tab.box("#screen")
+    left, top, box_width, box_height = visit.tab.box(CANVAS)
     expected = min(800.0, width, height * 4 / 3)
     case.assertAlmostEqual(box_width, expected, delta=0.5)
     case.assertAlmostEqual(box_height, expected * 3 / 4, delta=0.5)
@@ -214,7 +216,7 @@ def check_fit(case, visit, width, height, ratio):
 def check_picture(case, visit):
     """The question's first letter drawn where the letterbox puts it in the buffer: the show fills the canvas."""
     visit.tab.wait_for("window.__vimbraAudio.showTime() > 0.6", 20)
-    got = visit.tab.evaluate("window.__vimbraAudio.grab('#screen')")
+    got = visit.tab.evaluate("window.__vimbraAudio.grab(%s)" % json.dumps(CANVAS))
     # The question holds until the jingle hands over.
     case.assertLess(got["after"], HAND_OFF, "the question had gone by the time the picture was read")
     width, height = got["width"], got["height"]
@@ -278,7 +280,7 @@ def error_in_a_frame(case, visit):
     visit.wait_state("failed", timeout=10)
     case.assert_one_line(visit)
     case.assertIn("error", visit.message())
-    case.assertFalse(visit.visible("#screen"), "the still picture stays on screen")
+    case.assertFalse(visit.visible(CANVAS), "the still picture stays on screen")
     silent, found = visit.silent_after(visit.state_frame("failed") + 4410)
     case.assertTrue(silent, found)
     # Starting again starts afresh, from a new page.
@@ -322,7 +324,7 @@ def no_fullscreen(case, visit):
     case.assertNotIn("\n", notice.strip())
     case.assertIsNone(visit.tab.evaluate("document.fullscreenElement"))
     # As in the browser's full screen: the canvas is the whole page, the picture letterboxed in it.
-    case.assertEqual(visit.tab.box("#screen"), (0, 0, 1280, 720))
+    case.assertEqual(visit.tab.box(CANVAS), (0, 0, 1280, 720))
     visit.tab.wait_for("document.getElementById('screen').width === 1280"
                        " && document.getElementById('screen').height === 720", 10)
     check_picture(case, visit)

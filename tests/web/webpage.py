@@ -10,6 +10,7 @@ import time
 from browser import Browser, PageServer
 from recording import RECORDER, Recording
 from support.harness import Image
+from support.numbers import CANVAS
 from support.show import Screen
 from support.sound import BLOCK, RATE
 
@@ -200,7 +201,7 @@ class CanvasScreen(Screen):
     time of that frame: a screenshot lands somewhere in the quarter second and more it takes on a busy machine,
     and the question's first cue holds its picture a third of a second."""
 
-    def __init__(self, visit, selector="#screen"):
+    def __init__(self, visit, selector=CANVAS):
         self.tab, self.selector = visit.tab, selector
         self.clock = visit.show_time
         self.start = (0.0, 0.0)

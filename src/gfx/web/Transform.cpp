@@ -30,11 +30,10 @@ Transform Transform::getInverse() const
     // No epsilon: a determinant may really be tiny.
     if (det == 0.f)
         return Identity;
-    return Transform((m[15] * m[5] - m[7] * m[13]) / det, -(m[15] * m[4] - m[7] * m[12]) / det,
-                     (m[13] * m[4] - m[5] * m[12]) / det, -(m[15] * m[1] - m[3] * m[13]) / det,
-                     (m[15] * m[0] - m[3] * m[12]) / det, -(m[13] * m[0] - m[1] * m[12]) / det,
-                     (m[7] * m[1] - m[3] * m[5]) / det, -(m[7] * m[0] - m[3] * m[4]) / det,
-                     (m[5] * m[0] - m[1] * m[4]) / det);
+    return Transform(
+        (m[15] * m[5] - m[7] * m[13]) / det, -(m[15] * m[4] - m[7] * m[12]) / det, (m[13] * m[4] - m[5] * m[12]) / det,
+        -(m[15] * m[1] - m[3] * m[13]) / det, (m[15] * m[0] - m[3] * m[12]) / det, -(m[13] * m[0] - m[1] * m[12]) / det,
+        (m[7] * m[1] - m[3] * m[5]) / det, -(m[7] * m[0] - m[3] * m[4]) / det, (m[5] * m[0] - m[1] * m[4]) / det);
 }
 
 FloatRect Transform::transformRect(const FloatRect& rectangle) const

@@ -10,6 +10,9 @@
 #include <emscripten.h>
 
 #include <algorithm>
+#include <cstring>
+#include <utility>
+#include <vector>
 
 // clang-format off
 EM_JS(int, vimbraAudioOpen, (), {
@@ -102,7 +105,44 @@ gfx::Time toTime(double seconds)
 {
     return gfx::microseconds(static_cast<std::int64_t>(seconds * 1e6));
 }
+
+// A stream decoded ahead, known by its size and its first bytes: the header, which holds the MD5 of the samples.
+struct DecodedAhead
+{
+    std::size_t size;
+    std::vector<unsigned char> head;
+    sound::DecodedFlac track;
+};
+
+constexpr std::size_t headBytes = 64;
+
+std::vector<DecodedAhead>& decodedAhead()
+{
+    static std::vector<DecodedAhead> decoded;
+    return decoded;
+}
+
+const sound::DecodedFlac* findDecoded(const void* data, std::size_t size)
+{
+    if (data == nullptr)
+        return nullptr;
+    const std::size_t head = std::min(size, headBytes);
+    for (const DecodedAhead& decoded : decodedAhead())
+        if (decoded.size == size && std::memcmp(decoded.head.data(), data, head) == 0)
+            return &decoded.track;
+    return nullptr;
+}
 } // namespace
+
+void sound::decodeAhead(const void* data, std::size_t sizeInBytes)
+{
+    if (data == nullptr || findDecoded(data, sizeInBytes) != nullptr)
+        return;
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    DecodedAhead decoded{sizeInBytes, std::vector<unsigned char>(bytes, bytes + std::min(sizeInBytes, headBytes)), {}};
+    if (decodeFlac(data, sizeInBytes, decoded.track))
+        decodedAhead().push_back(std::move(decoded));
+}
 
 bool sound::deviceOpen()
 {
@@ -127,9 +167,14 @@ void SoundBuffer::release()
 
 bool SoundBuffer::loadFromMemory(const void* data, std::size_t sizeInBytes)
 {
-    DecodedFlac track;
-    if (!deviceOpen() || !decodeFlac(data, sizeInBytes, track) || track.channelCount == 0)
+    if (!deviceOpen())
         return false;
+    // Kept once decoded: the visitor's next show starts without decoding again.
+    decodeAhead(data, sizeInBytes);
+    const DecodedFlac* decoded = findDecoded(data, sizeInBytes);
+    if (decoded == nullptr || decoded->channelCount == 0)
+        return false;
+    const DecodedFlac& track = *decoded;
     const std::uint64_t frames = track.samples.size() / track.channelCount;
     const int handle =
         vimbraAudioBufferCreate(track.samples.data(), static_cast<int>(frames), static_cast<int>(track.channelCount),

@@ -13,6 +13,11 @@ namespace sound
 
 class Sound;
 
+// Decodes a FLAC stream now, so a later SoundBuffer::loadFromMemory of the same bytes only hands the samples to
+// the audio context: the decoding is done behind the prompt, not inside the visitor's click. The samples are
+// kept for the page's life (loadFromMemory keeps what it decodes too).
+void decodeAhead(const void* data, std::size_t sizeInBytes);
+
 // A whole track in the page's audio context.
 class SoundBuffer : public BufferBase<Sound>
 {

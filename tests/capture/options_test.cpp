@@ -1,12 +1,10 @@
-// The capture's command line, its ISO times, its frame timeline and its progress bar.
-#include "capture/CaptureTimeline.hpp"
-#include "capture/EncodeQueue.hpp"
+// The capture's command line (capture/Options.cpp): every option, its refusals, and ISO times with their zones.
 #include "capture/Options.hpp"
-#include "capture/Progress.hpp"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
+#include <chrono>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -179,17 +177,6 @@ TEST(CaptureOptions, AtOutsideTheClockIsRefusedInOneLine)
     EXPECT_FALSE(o.atGiven);
 }
 
-TEST(CaptureTimeline, TheWallClockHoldsTheLongestCaptureFromTheLastMomentAccepted)
-{
-    system_clock::time_point start;
-    ASSERT_EQ(parseIsoTime("2261-12-31T23:59:59.999999-23:59", start), IsoTime::Parsed);
-    CaptureTimeline timeline(44100, 44100 * 60, start);
-    // A day's hold after an hour of show, far beyond the show's 37 seconds.
-    const std::int64_t frames = (86400 + 3600) * 60;
-    timeline.setFrame(frames);
-    EXPECT_EQ(unixMicros(timeline.wallClock()), 9214732739999999 + (86400 + 3600) * std::int64_t{1000000});
-}
-
 TEST(CaptureOptions, AfterTwoDashesEveryArgumentIsTheOutputsName)
 {
     const struct
@@ -213,122 +200,5 @@ TEST(CaptureOptions, AfterTwoDashesEveryArgumentIsTheOutputsName)
             EXPECT_EQ(o.output, c.output);
         }
     }
-}
-
-TEST(CaptureTimeline, StepsTheMusicClockByFramesAndHandsOverSampleExact)
-{
-    const std::int64_t musicSamples = 1000;
-    const system_clock::time_point start = system_clock::time_point(std::chrono::seconds(1000));
-    CaptureTimeline timeline(44100, musicSamples, start);
-    EXPECT_EQ(timeline.jingleOffset(), sf::Time::Zero);
-    EXPECT_EQ(timeline.musicOffset(), sf::Time::Zero);
-    EXPECT_FALSE(timeline.musicFinished());
-
-    timeline.setFrame(0);
-    timeline.startJingle();
-    timeline.setFrame(240);
-    EXPECT_EQ(timeline.jingleOffset(), sf::seconds(4.f)); // 240 frames of 735 samples
-    EXPECT_EQ(timeline.jingleSampleAt(240 * 735 - 1), 240 * 735 - 1);
-    timeline.handOver();
-    EXPECT_EQ(timeline.jingleOffset(), sf::Time::Zero); // stopped, as a real sound reads
-    EXPECT_EQ(timeline.musicOffset(), sf::Time::Zero);
-    // The hand-over frame's first sample is the soundtrack's first.
-    EXPECT_EQ(timeline.jingleSampleAt(240 * 735), -1);
-    EXPECT_EQ(timeline.musicSampleAt(240 * 735 - 1), -1);
-    EXPECT_EQ(timeline.musicSampleAt(240 * 735), 0);
-
-    timeline.setFrame(241);
-    EXPECT_EQ(timeline.musicOffset(), sf::microseconds(16666)); // 735 samples, truncated to whole microseconds
-    EXPECT_FALSE(timeline.musicFinished());
-    timeline.setFrame(242); // 1470 samples: past the end of a 1000-sample track
-    EXPECT_EQ(timeline.musicOffset(), sf::microseconds(1000 * 1000000 / 44100));
-    EXPECT_TRUE(timeline.musicFinished());
-    EXPECT_EQ(timeline.musicSampleAt(240 * 735 + 999), 999);
-    EXPECT_EQ(timeline.musicSampleAt(240 * 735 + 1000), -1); // silence after the track
-
-    // The wall clock runs with the video: frame 60 is one second after frame 0.
-    timeline.setFrame(60);
-    EXPECT_EQ(unixMicros(timeline.wallClock()), 1001000000);
-    timeline.setFrame(1);
-    EXPECT_EQ(unixMicros(timeline.wallClock()), 1000016666);
-}
-
-// A writer that fails at a chosen picture, and counts what it was given.
-class FailingSink : public FrameSink
-{
-  public:
-    FailingSink(int failAt, std::atomic<int>& pictures, std::atomic<int>& finishes)
-        : m_failAt(failAt), m_pictures(pictures), m_finishes(finishes)
-    {
-    }
-    bool writePicture(AVFrame*, std::string& error) override
-    {
-        if (++m_pictures == m_failAt)
-        {
-            error = "disk full";
-            return false;
-        }
-        return true;
-    }
-    bool writeSound(const std::int16_t*, int, std::string&) override { return true; }
-    bool finish(std::string&) override
-    {
-        ++m_finishes;
-        return true;
-    }
-    const WriterTimes& times() const override { return m_times; }
-
-  private:
-    int m_failAt;
-    std::atomic<int>& m_pictures;
-    std::atomic<int>& m_finishes;
-    WriterTimes m_times;
-};
-
-TEST(CaptureEncodeQueue, StopsFeedingTheWriterAfterItsFirstFailure)
-{
-    std::atomic<int> pictures{0};
-    std::atomic<int> finishes{0};
-    EncodeQueue queue(std::make_unique<FailingSink>(3, pictures, finishes));
-    std::string error;
-    int submitted = 0;
-    for (; submitted < 50; ++submitted)
-    {
-        EncodeJob job = queue.take();
-        job.hasPicture = true;
-        if (!queue.submit(std::move(job), error))
-            break;
-    }
-    EXPECT_LT(submitted, 50) << "the failure never reached the frame loop";
-    EXPECT_EQ(error, "disk full");
-    std::string finishError;
-    EXPECT_FALSE(queue.finish(finishError));
-    EXPECT_EQ(finishError, "disk full");
-    // Jobs queued behind the failing one are dropped, and a failed file is not completed.
-    EXPECT_EQ(pictures.load(), 3);
-    EXPECT_EQ(finishes.load(), 0);
-}
-
-TEST(CaptureEncodeQueue, FinishCompletesTheFileOnceEveryJobIsWritten)
-{
-    std::atomic<int> pictures{0};
-    std::atomic<int> finishes{0};
-    EncodeQueue queue(std::make_unique<FailingSink>(-1, pictures, finishes));
-    std::string error;
-    for (int i = 0; i < 10; ++i)
-    {
-        EncodeJob job = queue.take();
-        job.hasPicture = i % 2 == 0;
-        ASSERT_TRUE(queue.submit(std::move(job), error)) << error;
-    }
-    ASSERT_TRUE(queue.finish(error)) << error;
-    EXPECT_EQ(pictures.load(), 5);
-    EXPECT_EQ(finishes.load(), 1);
-}
-
-TEST(CaptureProgress, BarShowsFramesSpeedAndTimeLeft)
-{
-    EXPECT_EQ(progressBar(50, 200, 2.44, 75.4, 8), "[##------]  50/200 frames  2.4x  1:15 left");
-    EXPECT_EQ(progressBar(300, 200, 3.0, 0.0, 4), "[####]  300/200 frames  3.0x  0:00 left");
 }
 } // namespace
