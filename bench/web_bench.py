@@ -262,7 +262,8 @@ def engine_show(kind, slowdown=None, whole=True):
         frames = visit.tab.evaluate("window.__vimbraAudio.frames")
         click = visit.tab.evaluate("window.__vimbraClick")
         visit.tab.key("Escape")
-    shown = [f for f in frames if f[1] is not None]
+    # The show's frames: those that drew (a frame early for the show's next step draws nothing new).
+    shown = [f for f in frames if f[1] is not None and (len(f) < 4 or f[3])]
     early = [f for f in shown if f[1] <= 2.0]
     gaps = [b[0] - a[0] for a, b in zip(early, shown[1:len(early) + 1])]
     run = {"load": load, "first": shown[0][0] + shown[0][2] - click, "gap": max(gaps)}

@@ -143,11 +143,9 @@ class Desktop:
         self.procs.append(xvfb)
         self.display = ":" + number
         self.env = dict(os.environ, DISPLAY=self.display, NO_AT_BRIDGE="1")
-        # Openbox names its check window on the root (EWMH) early in its start-up, and a window mapped before
-        # the start-up ends can be lost: openbox reads the map request into a queue of its own while it adopts
-        # the windows already there, then waits on the connection for news and never looks in that queue
-        # again, so the window stays unmapped (seen as "the prompt did not appear" once in about a hundred
-        # starts). The start-up command runs once it has finished.
+        # A window mapped before openbox's start-up ends can stay unmapped for good (openbox queues the request
+        # while it adopts the windows already there and never reads that queue again): its start-up command
+        # runs once it has finished, and the check window alone does not say so.
         started = os.path.join(self.tmp, "openbox-started")
         self.procs.append(subprocess.Popen(["openbox", "--sm-disable", "--startup", "touch " + started], env=self.env,
                                            stdout=self.logs["openbox"], stderr=subprocess.STDOUT))

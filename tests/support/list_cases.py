@@ -1,10 +1,13 @@
 """Lists the cases of a test module as Class.test_name, one a line, for the CMake helper that makes a ctest test of
 each. Read from the source, nothing imported: a case may come from a class of a module beside it (as the browser
-tests share their page behaviours), so the bases imported from a sibling module are read too."""
+tests share their page behaviours) or of the support package, so the bases imported from those are read too. A
+base it cannot read is an error, not a case left out."""
 
 import ast
 import os
 import sys
+
+TESTS = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 
 
 def classes(path):
@@ -25,31 +28,36 @@ def classes(path):
 
 
 def methods(folder, path, name, seen=()):
-    """The test methods of a class and of its bases from this module or a sibling one, in unittest's order; and
-    whether it is a unittest.TestCase."""
+    """The test methods of a class and of its bases from this module, a sibling one or the support package;
+    whether it is a unittest.TestCase; and the bases it could not read."""
     found, imported = classes(path)
     if name not in found:
-        if name in imported and os.path.exists(os.path.join(folder, imported[name][0] + ".py")):
-            module, original = imported[name]
-            return methods(folder, os.path.join(folder, module + ".py"), original, seen)
-        return set(), False
+        module, original = imported.get(name, (None, None))
+        for source in (os.path.join(folder, "%s.py" % module), os.path.join(TESTS, *module.split(".")) + ".py") \
+                if module else ():
+            if os.path.exists(source):
+                return methods(folder, source, original, seen)
+        return set(), False, [name]
     bases, tests = found[name]
-    names, is_case = set(tests), False
+    names, is_case, unread = set(tests), False, []
     for base in bases:
         if base in ("unittest.TestCase", "TestCase"):
             is_case = True
         elif base not in seen:
-            more, case = methods(folder, path, base, seen + (name,))
+            more, case, missing = methods(folder, path, base, seen + (name,))
             names |= more
             is_case = is_case or case
-    return names, is_case
+            unread += missing
+    return names, is_case, unread
 
 
 def cases(path):
     folder = os.path.dirname(os.path.abspath(path))
     listed = []
     for name in classes(path)[0]:
-        tests, is_case = methods(folder, path, name)
+        tests, is_case, unread = methods(folder, path, name)
+        if is_case and unread:
+            raise SystemExit("%s: cannot read %s, a base of the test case %s" % (path, ", ".join(unread), name))
         if is_case:
             listed += ["%s.%s" % (name, test) for test in sorted(tests)]
     return listed

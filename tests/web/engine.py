@@ -19,8 +19,12 @@ window.addEventListener('unhandledrejection', (e) => window.__vimbraErrors.push(
 
 
 class EngineTab(Tab):
-    """A page in another engine with Chromium's Tab's interface: evaluate, real clicks and keys, and what Tab
-    builds on them (wait_for, state, box, click)."""
+    """A page in another engine with Chromium's Tab's interface: evaluate, real clicks and keys as WebDriver input
+    sources, and what Tab builds on them (wait_for, state, box, click). Subclasses evaluate and perform."""
+
+    # WebDriver's codes for the keys the tests press, and for the modifiers held.
+    KEYS = {"Escape": "\ue00c", "Enter": "\ue006", "Tab": "\ue004", "f": "f", "F": "F"}
+    MODIFIERS = {"Shift": "\ue008", "Control": "\ue009", "Alt": "\ue00a", "Meta": "\ue03d"}
 
     def __init__(self):
         pass
@@ -31,11 +35,23 @@ class EngineTab(Tab):
     def evaluate(self, expression, timeout=60.0):
         raise NotImplementedError
 
-    def click_at(self, x, y):
+    def perform(self, source):
+        """Runs one WebDriver input source's actions, and releases what it held."""
         raise NotImplementedError
 
-    def key(self, name):
-        raise NotImplementedError
+    def click_at(self, x, y):
+        self.perform({"type": "pointer", "id": "mouse", "parameters": {"pointerType": "mouse"},
+                      "actions": [{"type": "pointerMove", "x": int(round(x)), "y": int(round(y)), "origin": "viewport"},
+                                  {"type": "pointerDown", "button": 0}, {"type": "pointerUp", "button": 0}]})
+
+    def key(self, name, *modifiers):
+        """A key pressed and released, with modifiers ("Control", "Alt", "Meta", "Shift") held around it."""
+        held = [self.MODIFIERS[m] for m in modifiers]
+        value = self.KEYS[name]
+        self.perform({"type": "key", "id": "keyboard", "actions":
+                      [{"type": "keyDown", "value": m} for m in held] + [{"type": "keyDown", "value": value},
+                                                                          {"type": "keyUp", "value": value}]
+                      + [{"type": "keyUp", "value": m} for m in reversed(held)]})
 
 
 class EngineVisit(Visit):

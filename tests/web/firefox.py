@@ -288,9 +288,6 @@ class Firefox:
 
 
 class FirefoxTab(EngineTab):
-    # WebDriver's codes for the keys the tests press.
-    KEYS = {"Escape": "\ue00c", "Enter": "\ue006", "Tab": "\ue004", "f": "f", "F": "F"}
-
     def __init__(self, firefox):
         self.firefox, self.context = firefox, firefox.context
 
@@ -315,17 +312,9 @@ class FirefoxTab(EngineTab):
             raise ProtocolError("%s: %s" % (expression[:80], details.get("text")))
         return value_of(reply["result"])
 
-    def _act(self, kind, actions):
-        self.send("input.performActions", {"context": self.context,
-                                           "actions": [{"type": kind, "id": kind, "actions": actions}]})
-
-    def click_at(self, x, y):
-        self._act("pointer", [{"type": "pointerMove", "x": int(round(x)), "y": int(round(y)), "origin": "viewport"},
-                              {"type": "pointerDown", "button": 0}, {"type": "pointerUp", "button": 0}])
-
-    def key(self, name):
-        value = self.KEYS[name]
-        self._act("key", [{"type": "keyDown", "value": value}, {"type": "keyUp", "value": value}])
+    def perform(self, source):
+        self.send("input.performActions", {"context": self.context, "actions": [source]})
+        self.send("input.releaseActions", {"context": self.context})
 
     def screenshot(self, box=None):
         params = {"context": self.context}

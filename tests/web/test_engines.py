@@ -40,8 +40,12 @@ class EngineCase(PageCase):
         if rate == RATE:
             self.check_sound(visit)
             return
-        visit.tab.wait_for("window.__vimbraAudio.showTime() > %f" % (self.page.seconds() + TAP_DELAY + 1.3),
-                           self.page.seconds() + 60)
+        try:
+            visit.tab.wait_for("window.__vimbraAudio.showTime() > %f" % (self.page.seconds() + TAP_DELAY + 1.3),
+                               self.page.seconds() + 60)
+        except AssertionError as error:
+            raise AssertionError("%s; state %r, message %r, audio %r" % (error, visit.tab.state(), visit.message(),
+                                                                        visit.audio()))
         recording = visit.recording.fetch()
         starts = visit.audio()["starts"]
         self.assertEqual([(s["offset"], s["rate"]) for s in starts], [(0, RATE)] * 2, starts)

@@ -39,6 +39,22 @@ OPEN_LOG = """
 })();
 """
 # Kept: a lost context gives out no extension, so the one that restores it is taken while it lives.
+# Every screen wake lock the page holds, and whether it still holds it.
+WAKE_LOG = """
+(() => {
+    window.__vimbraWake = [];
+    if (!navigator.wakeLock)
+        return;
+    const request = navigator.wakeLock.request.bind(navigator.wakeLock);
+    navigator.wakeLock.request = (...args) => request(...args).then((lock) => {
+        const entry = {held: true};
+        window.__vimbraWake.push(entry);
+        lock.addEventListener('release', () => { entry.held = false; });
+        return lock;
+    });
+})();
+"""
+WAKE_LOCKS = "window.__vimbraWake.map(l => l.held)"
 CONTEXT = ("(window.__vimbraLose = window.__vimbraLose ||"
            " document.getElementById('screen').getContext('webgl').getExtension('WEBGL_lose_context'))")
 # How many steps a second may show: the desktop's 60, and one for where a second's window cuts.
@@ -98,6 +114,28 @@ def paused_audio(case, visit):
     watch_rest(case, visit, held + 0.5)
     case.assertFalse(visit.visible("#paused"), "the pause's line stays")
     case.check_sound(visit)
+
+
+def hidden_and_back(case, visit):
+    """A phone's app switch: the page hidden, its audio suspended meanwhile, then shown again."""
+    case.begin(visit, "window")
+    visit.tab.wait_for("window.__vimbraAudio.showTime() > 3", 20)
+    case.assertEqual(visit.tab.wait_for(WAKE_LOCKS + ".length && " + WAKE_LOCKS, 5), [True])
+    other = visit.browser.send("Target.createTarget", {"url": "about:blank"})["targetId"]
+    visit.browser.send("Target.activateTarget", {"targetId": other})
+    visit.tab.wait_for("document.hidden", 5)
+    held = visit.tab.evaluate("Promise.all(window.__vimbraAudio.contexts.map(c => c.suspend()))"
+                              ".then(() => window.__vimbraAudio.showTime())")
+    time.sleep(2)
+    case.assertEqual(visit.tab.evaluate(WAKE_LOCKS), [False], "a hidden page kept the screen awake")
+    # Back in front, the show asks its audio to go on by itself: no tap.
+    visit.browser.send("Target.activateTarget", {"targetId": visit.tab.target})
+    visit.tab.wait_for("window.__vimbraAudio.contexts.every(c => c.state === 'running')", 5)
+    case.assertEqual(visit.tab.wait_for("(%s)[1]" % WAKE_LOCKS, 5), True, "the screen is not kept awake again")
+    watch_rest(case, visit, held + 0.5)
+    visit.tab.key("Escape")
+    visit.wait_state("ended", timeout=10)
+    case.assertEqual(visit.tab.evaluate(WAKE_LOCKS), [False, False], "the screen is kept awake after the show")
 
 
 def lost_context(case, visit):
@@ -347,6 +385,7 @@ class Visitor:
 VISITORS = [
     Visitor("a fast screen", fast_screen, browser_args=FAST_SCREEN),
     Visitor("the audio suspended for 3 s and resumed by a tap", paused_audio),
+    Visitor("the page hidden, its audio suspended, and shown again", hidden_and_back, scripts=[WAKE_LOG]),
     Visitor("the drawing context lost and restored", lost_context),
     Visitor("the drawing context lost for good", context_lost_for_good),
     Visitor("Ctrl+F", ctrl_f, scripts=[OPEN_LOG]),

@@ -128,8 +128,6 @@ class WebKit:
 
 
 class WebKitTab(EngineTab):
-    KEYS = {"Escape": "\ue00c", "Enter": "\ue006", "Tab": "\ue004", "f": "f", "F": "F"}
-
     def __init__(self, webkit):
         self.webkit = webkit
 
@@ -157,19 +155,9 @@ class WebKitTab(EngineTab):
             raise ProtocolError("%s: %s" % (expression[:80], reply["error"]))
         return reply["value"]
 
-    def _act(self, source):
+    def perform(self, source):
         self.webkit.command("POST", "/actions", {"actions": [source]})
         self.webkit.command("DELETE", "/actions")
-
-    def click_at(self, x, y):
-        self._act({"type": "pointer", "id": "mouse", "parameters": {"pointerType": "mouse"},
-                   "actions": [{"type": "pointerMove", "x": int(round(x)), "y": int(round(y)), "origin": "viewport"},
-                               {"type": "pointerDown", "button": 0}, {"type": "pointerUp", "button": 0}]})
-
-    def key(self, name):
-        value = self.KEYS[name]
-        self._act({"type": "key", "id": "keyboard",
-                   "actions": [{"type": "keyDown", "value": value}, {"type": "keyUp", "value": value}]})
 
     def screenshot(self, box=None):
         picture = decode_png(base64.b64decode(self.webkit.command("GET", "/screenshot")))

@@ -10,7 +10,7 @@ import subprocess
 import tempfile
 import unittest
 
-from support.deps_script import needs_network_namespace, offline, prefix_of, run_without
+from support.deps_script import ScriptChecks, prefix_of
 
 SOURCE = os.environ.get("VIMBRA_SOURCE_DIR", "")
 SCRIPT = os.path.join(SOURCE, "scripts", "web-deps.sh")
@@ -24,8 +24,6 @@ prefix = ""
 def setUpModule():
     global prefix
     prefix = prefix_of(SCRIPT)
-
-
 
 
 def glyph_count(path):
@@ -49,16 +47,17 @@ def stream_info(path):
     return bits >> 44, ((bits >> 41) & 7) + 1, bits & (2**36 - 1)
 
 
-class Cache(unittest.TestCase):
-    @needs_network_namespace
-    def test_a_second_run_is_offline_and_builds_nothing(self):
-        stamp = os.path.join(prefix, "share", "vimbra-web-deps", "versions.txt")
-        before = os.stat(stamp).st_mtime_ns
-        made = offline(SCRIPT)
-        self.assertEqual(made.returncode, 0, made.stderr)
-        self.assertEqual(made.stdout.strip().splitlines()[-1], prefix)
-        self.assertEqual(os.stat(stamp).st_mtime_ns, before)
-        self.assertFalse(os.path.exists(prefix + ".work"), "a work folder was made")
+class Script(ScriptChecks, unittest.TestCase):
+    script = SCRIPT
+    stamp = os.path.join("share", "vimbra-web-deps", "versions.txt")
+    cache_variable = "VIMBRA_WEB_DEPS"
+    first_source = "freetype"
+    missing = [
+        (("emcc", "emcmake"), "emscripten"),
+        (("node",), "nodejs"),
+        (("cmake",), "cmake"),
+        (("dpkg-source",), "dpkg-dev"),
+    ]
 
 
 class Prefix(unittest.TestCase):
@@ -91,33 +90,6 @@ class Prefix(unittest.TestCase):
                      "libFLAC/COPYING.Xiph", "libFLAC/debian-copyright"):
             with self.subTest(path=path):
                 self.assertGreater(os.path.getsize(os.path.join(prefix, "share", "licenses", path)), 0)
-
-
-class Failures(unittest.TestCase):
-    CASES = [
-        # hidden commands, the package the message must name
-        (("emcc", "emcmake"), "emscripten"),
-        (("node",), "nodejs"),
-        (("cmake",), "cmake"),
-        (("dpkg-source",), "dpkg-dev"),
-    ]
-
-    def test_a_missing_tool_is_named(self):
-        for hidden, package in self.CASES:
-            with self.subTest(hidden=hidden):
-                made = run_without(SCRIPT, hidden)
-                self.assertEqual(made.returncode, 1)
-                self.assertEqual(made.stdout, "")
-                self.assertIn("install Debian's " + package, made.stderr)
-
-    @needs_network_namespace
-    def test_no_reachable_sources_is_said(self):
-        with tempfile.TemporaryDirectory() as cache:
-            made = offline(SCRIPT, env=dict(os.environ, VIMBRA_WEB_DEPS=cache))
-            self.assertEqual(made.returncode, 1)
-            self.assertEqual(made.stdout, "")
-            self.assertIn("no source package 'freetype' reachable", made.stderr)
-            self.assertEqual(sorted(os.listdir(cache)), ["apt"], "something was built")
 
 
 if __name__ == "__main__":
