@@ -274,7 +274,8 @@
     handTracks();
   }
 
-  // The code first, with its progress shown; then the tracks, while the code starts and the prompt waits.
+  // The code first, with its progress shown (the page's head preloads the script beside it); then the tracks,
+  // while the code starts and the prompt waits.
   async function load() {
     const missing = missingFeature();
     if (missing) {
@@ -297,9 +298,10 @@
       loadFailed(error);
       return;
     }
-    loadTracks();
     const script = document.createElement('script');
     script.src = 'vimbra-invitation.js';
+    // The tracks once the code is all in, so they take none of its bandwidth.
+    script.onload = loadTracks;
     script.onerror = () => loadFailed(new Error('its code is missing'));
     document.body.appendChild(script);
   }
