@@ -19,10 +19,14 @@ import sys
 import tempfile
 import time
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import summary  # noqa: E402
+
 EXE = os.environ.get("VIMBRA_CAPTURE_EXE", "build/src/vimbra-capture")
 SIZES = os.environ.get("VIMBRA_SIZES", "1280x720 1920x1080 3840x2160").split()
-# The capture's encoder settings (src/capture/VideoWriter.cpp; one thread, libavcodec's default there).
-X264 = ["-c:v", "libx264", "-threads", "1", "-preset", "veryfast", "-crf", "20", "-tune", "animation", "-g", "120"]
+# The capture's encoder settings (src/capture/VideoWriter.cpp), its threads libavcodec's default for libx264: as many
+# as libx264 picks for the machine's cores.
+X264 = ["-c:v", "libx264", "-preset", "veryfast", "-crf", "20", "-tune", "animation", "-g", "120"]
 SUMMARY = re.compile(r"(\d+) frames, ([\d.]+) s of video in ([\d.]+) s, ([\d.]+)x real time \(render ([\d.]+) s, "
                      r"read-back ([\d.]+) s, conversion on the (\w+) ([\d.]+) s, encoding ([\d.]+) s\)")
 
@@ -74,6 +78,8 @@ def measure(size, folder):
     megabytes = os.path.getsize(out) / 1e6
     alone, alone_cpu = x264_alone(out, size)
     os.remove(out)
+    if size == "1920x1080":
+        summary.note("capture_1080p", float(speed), "libx264 alone %.2fx" % (float(video) / alone))
     per_frame = lambda seconds: "%.2f" % (1000.0 * seconds / frames)
     return [size, "%sx" % speed, "%.1f" % wall, "%.1f" % alone if alone else "-",
             "%.2f" % (wall / alone) if alone else "-", "%.1f" % cpu, "%.1f" % alone_cpu if alone else "-",

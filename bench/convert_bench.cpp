@@ -192,7 +192,7 @@ bool benchSize(unsigned width, unsigned height)
     const auto convertWithOurs = [&]
     { capture::rgbaToNv12(rgba.data(), static_cast<int>(width) * 4, static_cast<int>(width), h, *picture); };
     const auto own = measure({convertWithOurs});
-    printRow(size.c_str(), "ours on the CPU", "conversion (one thread)", own[0]);
+    printRow(size.c_str(), "ours on the CPU", "conversion (two halves at once)", own[0]);
 
     // 5. The two swscale steps the capture used before: RGBA to packed BGR, then to BT.709 4:2:0.
     SwsContext* pack = sws_getContext(static_cast<int>(width), h, AV_PIX_FMT_RGBA, static_cast<int>(width), h,

@@ -8,8 +8,10 @@ import statistics
 import sys
 import time
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests"))
 from support import harness  # noqa: E402
+import summary  # noqa: E402
 
 harness.EXE = os.environ["VIMBRA_EXE"]
 PROBE = os.path.abspath(os.environ["VIMBRA_PROBE"])
@@ -64,7 +66,9 @@ def without_device():
 
 def main():
     rounds = int(os.environ.get("VIMBRA_ROUNDS", "3"))
+    late_counts, longest, loads = [], [], []
     for i in range(rounds):
+        loads.append(os.getloadavg()[0])
         answered, sound, presents = full_show()
         # The window's own black frame comes first; the show's first frame is the second present.
         window_ms = (presents[0] - answered) * 1000.0
@@ -73,6 +77,8 @@ def main():
         intervals = [(b - a) * 1000.0 for a, b in zip(presents[1:], presents[2:])]
         steady = intervals[STARTUP_FRAMES:]
         late = [d for d in steady if d > LATE_MS]
+        late_counts.append(len(late))
+        longest.append(max(steady))
         print("run %d: answer -> window's first frame %.0f ms, -> show's first frame %.0f ms, "
               "-> first jingle sample out of the mixer %.0f ms" % (i + 1, window_ms, show_ms, sound_ms))
         print("       %d frames; intervals median %.1f ms, p99 %.1f ms, max %.1f ms (start-up excluded: %.1f ms); "
@@ -80,6 +86,9 @@ def main():
               % (len(intervals), statistics.median(steady), sorted(steady)[int(len(steady) * 0.99)], max(steady),
                  max(intervals[:STARTUP_FRAMES]), len(late), len(steady), LATE_MS,
                  (": " + ", ".join("%.0f" % d for d in late[:10])) if late else ""))
+        print("       load average at the start %.1f" % loads[-1])
+    summary.note("late_frames", max(late_counts), "%s in %d runs, longest %.1f ms"
+                 % (", ".join(map(str, late_counts)), rounds, max(longest)))
     for i in range(rounds):
         print("no audio device, run %d: answer -> exit %.0f ms" % (i + 1, without_device()))
 

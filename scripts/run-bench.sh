@@ -10,7 +10,8 @@ fi
 build=$(cd "$build" && pwd)
 # Each program the figures come from, named when missing rather than failing somewhere inside.
 missing=""
-for program in bench/vimbra_bench bench/libvimbra_present_probe.so bench/vimbra_damage_watch src/vimbra-invitation; do
+for program in bench/vimbra_bench bench/libvimbra_present_probe.so bench/vimbra_damage_watch bench/vimbra_first_letter \
+  src/vimbra-invitation; do
   [ -e "$build/$program" ] || missing="$missing $build/$program"
 done
 if [ -n "$missing" ]; then
@@ -23,6 +24,14 @@ grep -m1 'model name' /proc/cpuinfo || true
 echo "cores: $(nproc)"
 echo "load average: $(cut -d' ' -f1-3 /proc/loadavg)"
 glxinfo -B 2>/dev/null | grep -E 'OpenGL renderer' || true
+echo
+# The four figures a viewer meets, gathered for the table at the end.
+VIMBRA_BENCH_SUMMARY=$(mktemp)
+export VIMBRA_BENCH_SUMMARY
+trap 'rm -f "$VIMBRA_BENCH_SUMMARY"' EXIT
+echo "== start-up: the key press on the prompt to the first letter, seen from the X server"
+VIMBRA_EXE="$build/src/vimbra-invitation" VIMBRA_FIRST_LETTER="$build/bench/vimbra_first_letter" \
+  python3 "$here/bench/startup_bench.py"
 echo
 echo "== frames and decoding"
 ALSOFT_DRIVERS=null "$build/bench/vimbra_bench" "$here/bench/frame-cost.svg"
@@ -53,3 +62,6 @@ if [ -x "$build/src/vimbra-capture" ] && [ -x "$build/bench/vimbra_convert_bench
 else
   echo "== capture: not built (configured with -DVIMBRA_CAPTURE=OFF, or FFmpeg's libraries missing); skipped"
 fi
+echo
+echo "== the four figures beside the earlier ones (load average now: $(cut -d' ' -f1-3 /proc/loadavg))"
+python3 "$here/bench/summary.py" "$VIMBRA_BENCH_SUMMARY"

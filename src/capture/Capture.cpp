@@ -232,7 +232,7 @@ bool Run::convert(capture::EncodeJob& job, std::string& error)
         glPixelStorei(GL_PACK_ALIGNMENT, 4);
         glReadPixels(0, 0, m_options.width, m_options.height, GL_RGBA, GL_UNSIGNED_BYTE, m_rgba.data());
         m_readBackSeconds += secondsSince(start);
-        // Here rather than on the encoding thread: that one is the longer of the two, with libx264 on it.
+        // Here, in two halves at once, rather than on the encoding thread, where libx264 runs.
         start = std::chrono::steady_clock::now();
         capture::rgbaToNv12(m_rgba.data(), m_options.width * 4, m_options.width, m_options.height, *job.picture);
         m_conversionSeconds += secondsSince(start);

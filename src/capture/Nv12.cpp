@@ -8,6 +8,7 @@ extern "C"
 }
 
 #include <cstdint>
+#include <thread>
 
 namespace
 {
@@ -91,11 +92,18 @@ void capture::rgbaToNv12(const std::uint8_t* rgba, int stride, int width, int he
     // Row y of the picture, counted from the top.
     const auto row = [&](int y) { return rgba + static_cast<std::ptrdiff_t>(height - 1 - y) * stride; };
     // Each pair of rows is read for its chroma while it is still in the cache from its luma.
-    for (int y = 0; y < height; ++y)
-    {
-        lumaRow(row(y), picture.data[0] + static_cast<std::ptrdiff_t>(y) * picture.linesize[0], width);
-        if (y % 2 == 1)
-            chromaRow(row(y - 1), row(y), picture.data[1] + static_cast<std::ptrdiff_t>(y / 2) * picture.linesize[1],
-                      width);
-    }
+    const auto convertRows = [&](int from, int to) {
+        for (int y = from; y < to; ++y)
+        {
+            lumaRow(row(y), picture.data[0] + static_cast<std::ptrdiff_t>(y) * picture.linesize[0], width);
+            if (y % 2 == 1)
+                chromaRow(row(y - 1), row(y),
+                          picture.data[1] + static_cast<std::ptrdiff_t>(y / 2) * picture.linesize[1], width);
+        }
+    };
+    // The frame loop waits for the conversion, so its two halves run at once: pairs of rows stay together.
+    const int half = height / 4 * 2;
+    std::thread top(convertRows, 0, half);
+    convertRows(half, height);
+    top.join();
 }

@@ -13,9 +13,13 @@
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 #include <sys/wait.h>
+#if defined(__linux__)
+#include <sys/prctl.h>
+#endif
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 
@@ -119,8 +123,16 @@ void tell(int pipe, char byte)
 }
 
 // The prompt's own process: the box, its answer told through the pipe.
-[[noreturn]] void runPrompt(int pipe)
+[[noreturn]] void runPrompt(int pipe, pid_t intro)
 {
+#if defined(__linux__)
+    // A box left on the screen by an intro that is gone would answer nobody.
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (getppid() != intro)
+        _exit(0);
+#else
+    static_cast<void>(intro);
+#endif
     // GTK would switch the whole process to the user's locale; the intro relies on the classic one.
     gtk_disable_setlocale();
     // The intro's own window is X11 only: a prompt on a Wayland display would be followed by a window that
@@ -190,11 +202,12 @@ bool openDisplayModePrompt()
         unavailable = true;
         return false;
     }
+    const pid_t intro = getpid();
     promptProcess = fork();
     if (promptProcess == 0)
     {
         close(ends[0]);
-        runPrompt(ends[1]);
+        runPrompt(ends[1], intro);
     }
     close(ends[1]);
     answerPipe = ends[0];

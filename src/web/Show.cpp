@@ -266,6 +266,12 @@ void decodeTracksAhead(void*)
     if (showsStarted > 0)
         return;
     const media::Pack& pack = media::assets();
+    // The page may hand the tracks over later, once they are downloaded: looked for until they are there.
+    if (pack.jingle.data == nullptr || pack.soundtrack.data == nullptr)
+    {
+        emscripten_set_timeout(decodeTracksAhead, decodeAheadDelayMilliseconds, nullptr);
+        return;
+    }
     sound::decodeAhead(pack.jingle.data, pack.jingle.size);
     sound::decodeAhead(pack.soundtrack.data, pack.soundtrack.size);
 }

@@ -37,8 +37,8 @@ class Countdown(unittest.TestCase):
 
     def capture(self):
         """A screenshot taken late in a real second and that second, or None if the grab ran into the next."""
-        # The screen shows the last frame drawn, which on a busy machine was seen to lag the wall clock by more
-        # than a sixtieth: a frame drawn up to STALE seconds before the screenshot still shows its second.
+        # On a busy machine the last frame drawn can lag the wall clock by more than a frame: one drawn up to
+        # STALE seconds before the screenshot still shows its second.
         into = time.time() % 1.0
         if into < STALE:
             time.sleep(STALE - into)

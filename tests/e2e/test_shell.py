@@ -95,6 +95,16 @@ class PromptAnswers(unittest.TestCase):
             previous, current = current, ink()
         return current
 
+    def test_the_prompt_goes_with_an_intro_that_is_killed(self):
+        # The prompt runs in a process of its own: it must not stay on the screen, answering nobody.
+        with Desktop() as desktop:
+            run = IntroRun(desktop)
+            self.addCleanup(run.close)
+            self.assertIsNotNone(desktop.find_window(PROMPT_TITLE, 30.0), "the prompt did not appear")
+            run.kill()
+            self.assertTrue(wait_until(lambda: desktop.find_window(PROMPT_TITLE, timeout=0.1) is None, 10.0),
+                            "the prompt stayed after its intro was killed")
+
     def test_exit_and_escape_end_the_run_without_a_window(self):
         for choice in ("Exit", "Escape"):
             with self.subTest(choice=choice):

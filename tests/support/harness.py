@@ -143,11 +143,9 @@ class Desktop:
         self.procs.append(xvfb)
         self.display = ":" + number
         self.env = dict(os.environ, DISPLAY=self.display, NO_AT_BRIDGE="1")
-        # Openbox names its check window on the root (EWMH) early in its start-up, and a window mapped before
-        # the start-up ends can be lost: openbox reads the map request into a queue of its own while it adopts
-        # the windows already there, then waits on the connection for news and never looks in that queue
-        # again, so the window stays unmapped (seen as "the prompt did not appear" once in about a hundred
-        # starts). The start-up command runs once it has finished.
+        # A window mapped before openbox's start-up ends can stay unmapped for good (openbox queues the request
+        # while it adopts the windows already there and never reads that queue again): its start-up command
+        # runs once it has finished, and the check window alone does not say so.
         started = os.path.join(self.tmp, "openbox-started")
         self.procs.append(subprocess.Popen(["openbox", "--sm-disable", "--startup", "touch " + started], env=self.env,
                                            stdout=self.logs["openbox"], stderr=subprocess.STDOUT))
@@ -241,21 +239,47 @@ def wave_output(desktop, path):
     return {"ALSOFT_DRIVERS": "wave", "ALSOFT_CONF": conf}
 
 
+def lines_of(path):
+    """The lines of a log, none while it does not exist."""
+    if not os.path.exists(path):
+        return []
+    with open(path) as f:
+        return f.read().splitlines()
+
+
+class StandInLauncher:
+    """An xdg-open first on the PATH that writes down what it was asked to open and what it saw of the
+    accessibility setting, instead of opening anything."""
+
+    def __init__(self, folder):
+        self.bindir = os.path.join(folder, "bin")
+        os.makedirs(self.bindir, exist_ok=True)
+        self.opened_log = os.path.join(folder, "opened.log")
+        self.env_log = os.path.join(folder, "opened-env.log")
+        launcher = os.path.join(self.bindir, "xdg-open")
+        with open(launcher, "w") as f:
+            f.write("#!/bin/sh\nprintf '%%s\\n' \"$#:$1\" >> '%s'\n" % self.opened_log)
+            f.write("printf '%%s\\n' \"NO_AT_BRIDGE=${NO_AT_BRIDGE-unset}\" >> '%s'\n" % self.env_log)
+        os.chmod(launcher, 0o755)
+        self.path = self.bindir + os.pathsep + os.environ.get("PATH", "")
+
+    def opened(self):
+        """Every address it was given, as 'argc:first-argument'."""
+        return lines_of(self.opened_log)
+
+    def opened_env(self):
+        """What each launch saw of the accessibility setting, as 'NO_AT_BRIDGE=value' or 'NO_AT_BRIDGE=unset'."""
+        return lines_of(self.env_log)
+
+
 class IntroRun:
     """The built executable on a desktop, with a stand-in browser launcher that records what it was asked to open."""
 
     def __init__(self, desktop, extra_env=None, command_prefix=(), drop_env=()):
         self.desktop = desktop
-        bindir = os.path.join(desktop.tmp, "bin")
-        os.makedirs(bindir, exist_ok=True)
-        self.opened_log = os.path.join(desktop.tmp, "opened.log")
-        self.opened_env_log = os.path.join(desktop.tmp, "opened-env.log")
-        launcher = os.path.join(bindir, "xdg-open")
-        with open(launcher, "w") as f:
-            f.write("#!/bin/sh\nprintf '%%s\\n' \"$#:$1\" >> '%s'\n" % self.opened_log)
-            f.write("printf '%%s\\n' \"NO_AT_BRIDGE=${NO_AT_BRIDGE-unset}\" >> '%s'\n" % self.opened_env_log)
-        os.chmod(launcher, 0o755)
-        env = dict(desktop.env, PATH=bindir + os.pathsep + os.environ.get("PATH", ""), ALSOFT_DRIVERS="null")
+        self.launcher = StandInLauncher(desktop.tmp)
+        self.opened, self.opened_env = self.launcher.opened, self.launcher.opened_env
+        env = dict(desktop.env, PATH=self.launcher.path, ALSOFT_DRIVERS="null")
         env.update(extra_env or {})
         for name in drop_env:
             env.pop(name, None)
@@ -314,20 +338,6 @@ class IntroRun:
         with open(self.stderr_path) as f:
             return f.read()
 
-    def opened(self):
-        """Every address the stand-in launcher was given, as 'argc:first-argument'."""
-        if not os.path.exists(self.opened_log):
-            return []
-        with open(self.opened_log) as f:
-            return f.read().splitlines()
-
-    def opened_env(self):
-        """What each launch saw of the accessibility setting, as 'NO_AT_BRIDGE=value' or 'NO_AT_BRIDGE=unset'."""
-        if not os.path.exists(self.opened_env_log):
-            return []
-        with open(self.opened_env_log) as f:
-            return f.read().splitlines()
-
     def close(self):
         self.kill()
         self.stderr_file.close()
@@ -341,17 +351,12 @@ class Wine:
         self.started = time.monotonic()
         self.desktop = Desktop().__enter__()
         tmp = self.desktop.tmp
-        bindir = os.path.join(tmp, "bin")
-        os.makedirs(bindir)
-        self.opened_log = os.path.join(tmp, "opened.log")
-        launcher = os.path.join(bindir, "xdg-open")
-        with open(launcher, "w") as f:
-            f.write("#!/bin/sh\nprintf '%%s\\n' \"$#:$1\" >> '%s'\n" % self.opened_log)
-        os.chmod(launcher, 0o755)
+        launcher = StandInLauncher(tmp)
+        self.opened = launcher.opened
         self.env = dict(self.desktop.env, WINEPREFIX=os.path.join(tmp, "prefix"), WINEARCH="win64",
                         # No Mono or Gecko to offer (nothing is downloaded), no menu entries in anyone's home.
                         WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d", WINEDEBUG="-all",
-                        HOME=tmp, LC_ALL="C.UTF-8", PATH=bindir + os.pathsep + os.environ.get("PATH", ""))
+                        HOME=tmp, LC_ALL="C.UTF-8", PATH=launcher.path)
         subprocess.run(["wine", "wineboot", "--init"], env=self.env, check=True, timeout=300,
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         self.prefix_seconds = time.monotonic() - self.started
@@ -365,12 +370,6 @@ class Wine:
     def wait_idle(self):
         """Returns once every Wine process of the prefix has ended (and with them anything they launched)."""
         subprocess.run(["wineserver", "--wait"], env=self.env, timeout=60)
-
-    def opened(self):
-        if not os.path.exists(self.opened_log):
-            return []
-        with open(self.opened_log) as f:
-            return f.read().splitlines()
 
     def press(self, title, keys, stderr=lambda: ""):
         """Types keys into the box titled title once it has the keyboard: keys sent earlier reach no button.

@@ -31,9 +31,12 @@ class PageCase:
     page = None
     visit_kind = Visit  # the engine's visit: Chromium's here, tests/web/firefox.py's or webkit.py's
 
-    def visit(self, scripts=(), size=(1280, 720), browser_args=()):
-        # Command-line switches are Chromium's own: asked of another engine, its visit refuses them.
-        extra = {"browser_args": browser_args} if browser_args else {}
+    def visit(self, scripts=(), size=(1280, 720), browser_args=(), **options):
+        # Command-line switches are Chromium's own: asked of another engine, its visit refuses them; so are
+        # options (a device, an address) that are None.
+        extra = {name: value for name, value in options.items() if value is not None}
+        if browser_args:
+            extra["browser_args"] = browser_args
         visit = self.visit_kind(self.page.folder, scripts, size, **extra)
         self.addCleanup(visit.close)
         return visit

@@ -3,6 +3,7 @@ moments with the checks the desktop runs make, the countdown, the event page, th
 played, exact to the sample, also with the machine under load."""
 
 import os
+import re
 import tempfile
 import time
 import unittest
@@ -72,6 +73,14 @@ class Prompt(PromptCases, unittest.TestCase):
         names = visit.tab.evaluate("window.__vimbraPageNames")
         self.assertFalse(names["codeIn"], "emscripten's code ran before the page's names were taken")
         self.assertEqual(names["added"], ["Module"])
+
+    def test_the_prompt_has_the_desktop_prompts_caption(self):
+        with open(os.path.join(HERE, "..", "..", "src", "texts", "Texts.hpp"), encoding="utf-8") as f:
+            caption = re.search(r'promptCaption = "([^"]*)"', f.read()).group(1)
+        visit = self.visit()
+        visit.wait_state("prompt")
+        self.assertEqual(visit.tab.evaluate("document.getElementById('caption').innerText"), caption)
+        self.assertTrue(visit.visible("#caption"))
 
 
 class Keys(ShowKeyCases, unittest.TestCase):

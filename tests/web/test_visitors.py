@@ -1,16 +1,18 @@
 """The built web page for the visitors an invitation link reaches beyond a desktop Chromium at 60 Hz: one table of
-cases, each a browser set up as that visitor's (its screen, its audio, its drawing, its keys) and what the show
-must still do there."""
+cases, each a browser set up as that visitor's (its screen, its audio, its drawing, its keys, its link) and what
+the show must still do there."""
 
+import base64
+import json
 import os
 import time
 import unittest
 
 from cases import PageCase
 from support.numbers import CANVAS
-from support.show import HAND_OFF, watch_show
+from support.show import HAND_OFF, lit, watch_show
 from test_page import PAGE, setUpModule  # noqa: F401  the same release, unpacked once
-from webpage import CanvasScreen
+from webpage import TAP_DELAY, CanvasScreen
 
 # Chromium's frame-rate limit off: hundreds of animation frames a second, as on a fast screen.
 FAST_SCREEN = ("--disable-frame-rate-limit", "--disable-gpu-vsync")
@@ -37,6 +39,22 @@ OPEN_LOG = """
 })();
 """
 # Kept: a lost context gives out no extension, so the one that restores it is taken while it lives.
+# Every screen wake lock the page holds, and whether it still holds it.
+WAKE_LOG = """
+(() => {
+    window.__vimbraWake = [];
+    if (!navigator.wakeLock)
+        return;
+    const request = navigator.wakeLock.request.bind(navigator.wakeLock);
+    navigator.wakeLock.request = (...args) => request(...args).then((lock) => {
+        const entry = {held: true};
+        window.__vimbraWake.push(entry);
+        lock.addEventListener('release', () => { entry.held = false; });
+        return lock;
+    });
+})();
+"""
+WAKE_LOCKS = "window.__vimbraWake.map(l => l.held)"
 CONTEXT = ("(window.__vimbraLose = window.__vimbraLose ||"
            " document.getElementById('screen').getContext('webgl').getExtension('WEBGL_lose_context'))")
 # How many steps a second may show: the desktop's 60, and one for where a second's window cuts.
@@ -98,6 +116,28 @@ def paused_audio(case, visit):
     case.check_sound(visit)
 
 
+def hidden_and_back(case, visit):
+    """A phone's app switch: the page hidden, its audio suspended meanwhile, then shown again."""
+    case.begin(visit, "window")
+    visit.tab.wait_for("window.__vimbraAudio.showTime() > 3", 20)
+    case.assertEqual(visit.tab.wait_for(WAKE_LOCKS + ".length && " + WAKE_LOCKS, 5), [True])
+    other = visit.browser.send("Target.createTarget", {"url": "about:blank"})["targetId"]
+    visit.browser.send("Target.activateTarget", {"targetId": other})
+    visit.tab.wait_for("document.hidden", 5)
+    held = visit.tab.evaluate("Promise.all(window.__vimbraAudio.contexts.map(c => c.suspend()))"
+                              ".then(() => window.__vimbraAudio.showTime())")
+    time.sleep(2)
+    case.assertEqual(visit.tab.evaluate(WAKE_LOCKS), [False], "a hidden page kept the screen awake")
+    # Back in front, the show asks its audio to go on by itself: no tap.
+    visit.browser.send("Target.activateTarget", {"targetId": visit.tab.target})
+    visit.tab.wait_for("window.__vimbraAudio.contexts.every(c => c.state === 'running')", 5)
+    case.assertEqual(visit.tab.wait_for("(%s)[1]" % WAKE_LOCKS, 5), True, "the screen is not kept awake again")
+    watch_rest(case, visit, held + 0.5)
+    visit.tab.key("Escape")
+    visit.wait_state("ended", timeout=10)
+    case.assertEqual(visit.tab.evaluate(WAKE_LOCKS), [False, False], "the screen is kept awake after the show")
+
+
 def lost_context(case, visit):
     case.begin(visit, "window")
     visit.tab.wait_for("window.__vimbraAudio.showTime() > %f" % (HAND_OFF + 4.0), 30)
@@ -136,18 +176,228 @@ def rate_48000(case, visit):
     watch_rest(case, visit, 0.0)
 
 
+PHONE = (390, 844, 3)  # CSS pixels and device pixels per CSS pixel of a common phone
+
+
+def phone(width, height, ratio, landscape=False):
+    """A device setup: a mobile viewport with touch, as Chromium emulates a phone."""
+
+    def setup(tab):
+        tab.send("Emulation.setDeviceMetricsOverride", {
+            "width": width, "height": height, "deviceScaleFactor": ratio, "mobile": True,
+            "screenWidth": width, "screenHeight": height,
+            "screenOrientation": {"type": "landscapePrimary" if landscape else "portraitPrimary",
+                                  "angle": 90 if landscape else 0}})
+        tab.send("Emulation.setTouchEmulationEnabled", {"enabled": True, "maxTouchPoints": 5})
+
+    return setup
+
+
+def link(megabits, latency_ms):
+    """A device setup: every download through a link of that speed and latency, as a mobile network gives."""
+
+    def setup(tab):
+        rate = megabits * 1e6 / 8
+        tab.send("Network.enable")
+        tab.send("Network.emulateNetworkConditions", {"offline": False, "latency": latency_ms,
+                                                      "downloadThroughput": rate, "uploadThroughput": rate})
+
+    return setup
+
+
+# One drawing call made to throw, in the frame after the test asks for it.
+THROW_IN_A_FRAME = """
+(() => {
+    for (const name of ['drawArrays', 'drawElements']) {
+        const real = WebGLRenderingContext.prototype[name];
+        WebGLRenderingContext.prototype[name] = function (...args) {
+            if (window.__vimbraThrowOnce) {
+                window.__vimbraThrowOnce = false;
+                throw new Error('a drawing call failed on purpose');
+            }
+            return real.apply(this, args);
+        };
+    }
+})();
+"""
+# Browsers without element fullscreen (Safari on an iPhone), and those that refuse it.
+NO_FULLSCREEN = "delete Element.prototype.requestFullscreen;"
+FULLSCREEN_REFUSED = """
+Element.prototype.requestFullscreen = function () { return Promise.reject(new TypeError('refused')); };
+"""
+
+
+def tap(tab, selector):
+    """A finger's tap in the middle of an element: the touch events, and the click the browser makes of them."""
+    left, top, width, height = tab.box(selector)
+    point = {"x": left + width / 2, "y": top + height / 2}
+    tab.send("Input.dispatchTouchEvent", {"type": "touchStart", "touchPoints": [point]})
+    tab.send("Input.dispatchTouchEvent", {"type": "touchEnd", "touchPoints": []})
+
+
+
+def check_fit(case, visit, width, height, ratio):
+    """The canvas is the largest 4:3 box the width x height page holds, up to the show's 800 x 600, centred, and
+    its drawing buffer is that box in device pixels."""
+    left, top, box_width, box_height = visit.tab.box(CANVAS)
+    expected = min(800.0, width, height * 4 / 3)
+    case.assertAlmostEqual(box_width, expected, delta=0.5)
+    case.assertAlmostEqual(box_height, expected * 3 / 4, delta=0.5)
+    case.assertAlmostEqual(left, (width - box_width) / 2, delta=0.5)
+    case.assertAlmostEqual(top, (height - box_height) / 2, delta=0.5)
+    # The show refits from the next frame on.
+    visit.tab.wait_for("(() => { const c = document.getElementById('screen');"
+                       " return Math.abs(c.width - %d) <= 1 && Math.abs(c.height - %d) <= 1; })()"
+                       % (round(box_width * ratio), round(box_height * ratio)), 10)
+
+
+def check_picture(case, visit):
+    """The question's first letter drawn where the letterbox puts it in the buffer: the show fills the canvas."""
+    visit.tab.wait_for("window.__vimbraAudio.showTime() > 0.6", 20)
+    got = visit.tab.evaluate("window.__vimbraAudio.grab(%s)" % json.dumps(CANVAS))
+    # The question holds until the jingle hands over.
+    case.assertLess(got["after"], HAND_OFF, "the question had gone by the time the picture was read")
+    width, height = got["width"], got["height"]
+    rgba = base64.b64decode(got["data"])
+    # The 800 x 600 picture scaled to the buffer; the letter's box (100, 200, 20, 40) inside it.
+    scale = min(width / 800, height / 600)
+    left, top = (width - 800 * scale) / 2, (height - 600 * scale) / 2
+    x0, y0 = int(left + 100 * scale), int(top + 200 * scale)
+    x1, y1 = int(left + 120 * scale), int(top + 240 * scale)
+    shown = sum(lit(tuple(rgba[(y * width + x) * 4:(y * width + x) * 4 + 3]))
+                for y in range(y0, y1) for x in range(x0, x1))
+    case.assertGreater(shown, (x1 - x0) * (y1 - y0) // 20, "no first letter in the %dx%d buffer" % (width, height))
+
+
+def start_by_tap(case, visit):
+    visit.wait_state("prompt")
+    note = visit.tab.evaluate("document.getElementById('prompt').innerText")
+    case.assertNotIn("Escape", note, "a touch screen is told of keys")
+    case.assertIn("tap", note)
+    tap(visit.tab, "#window")
+    visit.wait_state("playing", timeout=30)
+    visit.tab.wait_for("window.__vimbraAudio.starts.length > 0", 30)
+
+
+def end_by_tap(case, visit):
+    case.assertTrue(visit.visible("#stop"), "no way to end the show by touch")
+    tap(visit.tab, "#stop")
+    visit.wait_state("ended", timeout=10)
+    silent, found = visit.silent_after(visit.state_frame("ended") + 4410)
+    case.assertTrue(silent, found)
+
+
+def phone_upright(case, visit):
+    width, height, ratio = PHONE
+    start_by_tap(case, visit)
+    check_fit(case, visit, width, height, ratio)
+    check_picture(case, visit)
+    # The recorder hears through its delay line: a second of the show is sound by now.
+    visit.tab.wait_for("window.__vimbraAudio.showTime() > %f" % (1.0 + TAP_DELAY), 20)
+    case.assertTrue(visit.recording.fetch().data().strip(b"\0"), "the phone's show is silent")
+    end_by_tap(case, visit)
+
+
+def phone_turned(case, visit):
+    width, height, ratio = PHONE
+    start_by_tap(case, visit)
+    check_fit(case, visit, width, height, ratio)
+    phone(height, width, ratio, landscape=True)(visit.tab)
+    check_fit(case, visit, height, width, ratio)
+    check_picture(case, visit)
+    case.assertEqual(visit.tab.state(), "playing")
+    phone(width, height, ratio)(visit.tab)
+    check_fit(case, visit, width, height, ratio)
+    end_by_tap(case, visit)
+
+
+def error_in_a_frame(case, visit):
+    case.begin(visit, "window")
+    visit.tab.wait_for("window.__vimbraAudio.showTime() > 2.0", 20)
+    visit.tab.evaluate("window.__vimbraThrowOnce = true")
+    visit.wait_state("failed", timeout=10)
+    case.assert_one_line(visit)
+    case.assertIn("error", visit.message())
+    case.assertFalse(visit.visible(CANVAS), "the still picture stays on screen")
+    silent, found = visit.silent_after(visit.state_frame("failed") + 4410)
+    case.assertTrue(silent, found)
+    # Starting again starts afresh, from a new page.
+    case.assertTrue(visit.visible("#again"))
+    visit.tab.click("#again")
+    visit.wait_state("prompt")
+    case.assertTrue(visit.tab.evaluate("performance.getEntriesByType('navigation')[0].type === 'reload'"))
+
+
+def opened_as_a_file(case, visit):
+    if visit.wait_state("prompt", "failed") == "failed":
+        case.assert_one_line(visit)
+        case.assertIn("python3 -m http.server", visit.message())
+        case.assertIn("static web host", visit.message())
+        return
+    case.begin(visit, "window")
+    visit.tab.wait_for("window.__vimbraAudio.showTime() > 1.0", 20)
+
+
+def slow_link(case, visit):
+    visit.wait_state("prompt", timeout=60)
+    shown = visit.tab.evaluate("({tracks: document.body.dataset.tracks || null, at: performance.now() / 1000,"
+                               " progress: document.getElementById('tracks-progress').value})")
+    print("the prompt at 9 Mbit/s, 40 ms: %.2f s after navigating, the tracks %.0f %% in"
+          % (shown["at"], 100 * shown["progress"]))
+    case.assertIsNone(shown["tracks"], "the prompt waited for the tracks")
+    case.assertTrue(visit.visible("#tracks-progress"), "the tracks' download is not shown")
+    visit.tab.click("#window")
+    case.assertEqual(visit.tab.state(), "waiting", "a choice before the tracks")
+    case.assertTrue(visit.visible("#tracks-progress"))
+    visit.wait_state("playing", timeout=60)
+    visit.tab.wait_for("window.__vimbraAudio.showTime() > 1.0", 30)
+    case.assertEqual(visit.tab.evaluate("window.__vimbraAudio.contexts.map(c => c.state)"), ["running"])
+
+
+def no_fullscreen(case, visit):
+    case.begin(visit, "fullscreen")
+    visit.tab.wait_for("document.getElementById('notice').getClientRects().length > 0", 10)
+    notice = visit.tab.evaluate("document.getElementById('notice').innerText")
+    case.assertIn("full screen", notice)
+    case.assertNotIn("\n", notice.strip())
+    case.assertIsNone(visit.tab.evaluate("document.fullscreenElement"))
+    # As in the browser's full screen: the canvas is the whole page, the picture letterboxed in it.
+    case.assertEqual(visit.tab.box(CANVAS), (0, 0, 1280, 720))
+    visit.tab.wait_for("document.getElementById('screen').width === 1280"
+                       " && document.getElementById('screen').height === 720", 10)
+    check_picture(case, visit)
+    case.assertEqual(visit.tab.state(), "playing")
+    visit.tab.key("Escape")
+    visit.wait_state("ended", timeout=10)
+
+
 class Visitor:
-    def __init__(self, name, check, scripts=(), browser_args=(), size=(1280, 720)):
+    """One row: its check, and the browser set up for it: scripts run before the page, Chromium's switches, the
+    viewport, device(tab) emulating a device or a link, another address to load, and whether the page is made to
+    throw."""
+
+    def __init__(self, name, check, scripts=(), browser_args=(), size=(1280, 720), device=None, address=None,
+                 throws=False):
         self.name, self.check, self.scripts, self.browser_args, self.size = name, check, scripts, browser_args, size
+        self.device, self.address, self.throws = device, address, throws
 
 
 VISITORS = [
     Visitor("a fast screen", fast_screen, browser_args=FAST_SCREEN),
     Visitor("the audio suspended for 3 s and resumed by a tap", paused_audio),
+    Visitor("the page hidden, its audio suspended, and shown again", hidden_and_back, scripts=[WAKE_LOG]),
     Visitor("the drawing context lost and restored", lost_context),
     Visitor("the drawing context lost for good", context_lost_for_good),
     Visitor("Ctrl+F", ctrl_f, scripts=[OPEN_LOG]),
     Visitor("a 48000 Hz audio context", rate_48000, scripts=[RATE_48000]),
+    Visitor("a phone held upright", phone_upright, device=phone(*PHONE)),
+    Visitor("a phone turned during the show", phone_turned, device=phone(*PHONE)),
+    Visitor("an error thrown in a frame", error_in_a_frame, scripts=[THROW_IN_A_FRAME], throws=True),
+    Visitor("the page opened as a file", opened_as_a_file, address=lambda folder: "file://" + os.path.join(
+        os.path.abspath(folder), "index.html")),
+    Visitor("a 9 Mbit/s link", slow_link, device=link(9, 40)),
+    Visitor("no element fullscreen", no_fullscreen, scripts=[NO_FULLSCREEN]),
+    Visitor("fullscreen refused", no_fullscreen, scripts=[FULLSCREEN_REFUSED]),
 ]
 ONLY = os.environ.get("VIMBRA_VISITORS", "")
 
@@ -160,10 +410,13 @@ class Visitors(PageCase, unittest.TestCase):
             if ONLY and ONLY not in visitor.name:
                 continue
             with self.subTest(visitor.name):
-                visit = self.visit(visitor.scripts, visitor.size, visitor.browser_args)
+                address = visitor.address(self.page.folder) if visitor.address else None
+                visit = self.visit(visitor.scripts, visitor.size, visitor.browser_args, device=visitor.device,
+                                   address=address)
                 try:
                     visitor.check(self, visit)
-                    self.assertEqual(visit.exceptions(), [])
+                    if not visitor.throws:
+                        self.assertEqual(visit.exceptions(), [])
                 finally:
                     visit.close()
 

@@ -67,18 +67,22 @@ def fake_clock(seconds):
 class Visit:
     """The page folder served and loaded in a fresh browser, with the recorder in every document."""
 
-    def __init__(self, folder, scripts=(), size=(1280, 720), browser_args=()):
+    def __init__(self, folder, scripts=(), size=(1280, 720), browser_args=(), device=None, address=None):
+        """device(tab), when given, sets up the emulated device or link before the page loads; address, when
+        given, is loaded instead of the served folder's."""
         self.server = PageServer(folder)
         self.browser = Browser(*size, extra_args=browser_args)
         try:
             self.tab = self.browser.open_tab()
             self.tab.screen_size(*size)
+            if device:
+                device(self.tab)
             self.browser.send("Target.setDiscoverTargets", {"discover": True})
             # Tabs the page opens are the page targets not here now: one opened with noopener names no opener.
             self.known = {t["targetId"] for t in self.browser.send("Target.getTargets")["targetInfos"]}
             for script in (RECORDER, STATE_LOG, *scripts):
                 self.tab.inject(script)
-            self.tab.navigate(self.server.url)
+            self.tab.navigate(address or self.server.url)
         except Exception:
             self.close()
             raise

@@ -171,19 +171,16 @@ EM_BOOL onContextRestored(int, const void*, void* userData)
     return EM_FALSE;
 }
 
+// The page lays the canvas out anew on a resize, a turned phone or a change of full screen: the buffer follows.
 EM_BOOL onResize(int, const EmscriptenUiEvent*, void* userData)
 {
-    Window& window = *static_cast<Window*>(userData);
-    if (window.isFullscreen())
-        window.fitToDisplay();
+    static_cast<Window*>(userData)->fitToDisplay();
     return EM_FALSE;
 }
 
 EM_BOOL onFullscreenChange(int, const EmscriptenFullscreenChangeEvent*, void* userData)
 {
-    Window& window = *static_cast<Window*>(userData);
-    if (window.isFullscreen())
-        window.fitToDisplay();
+    static_cast<Window*>(userData)->fitToDisplay();
     return EM_FALSE;
 }
 } // namespace
@@ -229,8 +226,7 @@ void Window::create(VideoMode mode, const String& title, std::uint32_t style, co
     int height = 0;
     emscripten_get_canvas_element_size(canvas, &width, &height);
     m_size = Vector2u(static_cast<unsigned int>(width), static_cast<unsigned int>(height));
-    if (m_fullscreen)
-        fitToDisplay();
+    fitToDisplay();
     m_events.clear();
     // The show lays out for the mode it asked for; a canvas of another size says so at once.
     if (m_size != Vector2u(mode.width, mode.height))
@@ -287,6 +283,8 @@ void Window::restoreContext()
     restoreGl();
 }
 
+// The page's style sizes the canvas's box in both modes; the drawing buffer is that box in device pixels, so the
+// picture is as sharp as the screen.
 void Window::fitToDisplay()
 {
     double cssWidth = 0.0;
@@ -321,9 +319,9 @@ bool Window::pollEvent(Event& event)
 {
     if (!m_open)
         return false;
-    // The page may have resized the canvas itself.
+    // Layout changes without a resize event (a browser bar, a zoom, another screen's pixel ratio) show here.
     if (m_events.empty())
-        watchSize();
+        fitToDisplay();
     if (m_events.empty())
         return false;
     event = m_events.front();

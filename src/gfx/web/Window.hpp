@@ -21,8 +21,8 @@ class Window : public Target
     Window() = default;
     ~Window() override;
 
-    // Windowed: the canvas is the mode's size. Fullscreen: the page has put the canvas in the browser's
-    // fullscreen, and the drawing buffer takes its displayed size in device pixels.
+    // The drawing buffer takes the canvas's displayed size in device pixels, which the page's style sets for the
+    // window or the browser's full screen; the mode's size stands only while the canvas is not laid out.
     void create(VideoMode mode, const String& title, std::uint32_t style = Style::Default,
                 const ContextSettings& settings = ContextSettings());
     bool isOpen() const { return m_open; }
