@@ -311,6 +311,21 @@ def phone_turned(case, visit):
     end_by_tap(case, visit)
 
 
+def phone_in_full_screen(case, visit):
+    """Full screen on a touch screen: the whole page, so the End button stays at hand, the canvas filling it."""
+    width, height, ratio = PHONE
+    visit.wait_state("prompt")
+    tap(visit.tab, "#fullscreen")
+    visit.wait_state("playing", timeout=30)
+    visit.tab.wait_for("document.fullscreenElement === document.documentElement", 10)
+    case.assertEqual(visit.tab.box(CANVAS), (0, 0, width, height))
+    visit.tab.wait_for("document.getElementById('screen').width === %d"
+                       " && document.getElementById('screen').height === %d" % (width * ratio, height * ratio), 10)
+    check_picture(case, visit)
+    end_by_tap(case, visit)
+    visit.tab.wait_for("!document.fullscreenElement", 10)
+
+
 def error_in_a_frame(case, visit):
     case.begin(visit, "window")
     visit.tab.wait_for("window.__vimbraAudio.showTime() > 2.0", 20)
@@ -392,6 +407,7 @@ VISITORS = [
     Visitor("a 48000 Hz audio context", rate_48000, scripts=[RATE_48000]),
     Visitor("a phone held upright", phone_upright, device=phone(*PHONE)),
     Visitor("a phone turned during the show", phone_turned, device=phone(*PHONE)),
+    Visitor("a phone in full screen", phone_in_full_screen, device=phone(*PHONE)),
     Visitor("an error thrown in a frame", error_in_a_frame, scripts=[THROW_IN_A_FRAME], throws=True),
     Visitor("the page opened as a file", opened_as_a_file, address=lambda folder: "file://" + os.path.join(
         os.path.abspath(folder), "index.html")),

@@ -25,6 +25,8 @@
     ' color: #fff; text-shadow: 0 0 4px #000; pointer-events: none;';
   document.body.appendChild(paused);
 
+  // A touch screen gets its words and the End button; its keyboard, if any, still works.
+  const touch = navigator.maxTouchPoints > 0 || window.matchMedia('(pointer: coarse)').matches;
   const TRACKS = ['jingle.flac', 'soundtrack.flac'];
   // Where fetch cannot reach the page's own files, the visitor learns how to serve them.
   const FILE_ADVICE = 'Opened as a file, the browser keeps the show from loading its parts: serve this folder' +
@@ -36,6 +38,9 @@
   let waiting = null; // the visitor's choice, made before the tracks were in
   // After an uncaught error the program's state is unknown: only a fresh page starts it again.
   let broken = false;
+  // Whether the whole page is in full screen (on a touch screen), so that leaving it puts the show back in the
+  // window.
+  let pageFullscreen = false;
 
   function state() {
     return document.body.dataset.state;
@@ -127,6 +132,7 @@
 
   // Where the browser gives no full screen or refuses it, the show fills the page and says so in one line.
   function fullscreenRefused() {
+    pageFullscreen = false;
     if (state() !== 'playing' && state() !== 'waiting')
       return;
     document.body.dataset.fit = 'page';
@@ -162,10 +168,17 @@
       setState('waiting');
     }
     if (fullscreen) {
-      if (page.canvas.requestFullscreen)
-        page.canvas.requestFullscreen().catch(fullscreenRefused);
-      else
+      // A touch screen has its End button and lines on the page: the whole page goes full screen, the canvas
+      // filling it.
+      const target = touch ? document.documentElement : page.canvas;
+      if (target.requestFullscreen) {
+        pageFullscreen = touch;
+        if (touch)
+          document.body.dataset.fit = 'page';
+        target.requestFullscreen().catch(fullscreenRefused);
+      } else {
         fullscreenRefused();
+      }
     }
     if (ready)
       startShow(fullscreen);
@@ -274,7 +287,8 @@
     handTracks();
   }
 
-  // The code first, with its progress shown; then the tracks, while the code starts and the prompt waits.
+  // The code first, with its progress shown (the page's head preloads the script beside it); then the tracks,
+  // while the code starts and the prompt waits.
   async function load() {
     const missing = missingFeature();
     if (missing) {
@@ -297,16 +311,21 @@
       loadFailed(error);
       return;
     }
-    loadTracks();
     const script = document.createElement('script');
     script.src = 'vimbra-invitation.js';
+    // The tracks once the code is all in, so they take none of its bandwidth.
+    script.onload = loadTracks;
     script.onerror = () => loadFailed(new Error('its code is missing'));
     document.body.appendChild(script);
   }
 
-  // A touch screen gets its words and the End button; its keyboard, if any, still works.
-  const touch = navigator.maxTouchPoints > 0 || window.matchMedia('(pointer: coarse)').matches;
   document.body.dataset.input = touch ? 'touch' : 'keys';
+  document.addEventListener('fullscreenchange', () => {
+    if (document.fullscreenElement || !pageFullscreen)
+      return;
+    pageFullscreen = false;
+    delete document.body.dataset.fit;
+  });
   document.getElementById('stop').addEventListener('click', () => {
     if (Module._vimbra_stop)
       Module._vimbra_stop();
