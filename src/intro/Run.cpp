@@ -59,6 +59,15 @@ void releaseDecodedTracks(Intro& intro)
         discardPages(buffer->getSamples(), buffer->getSampleCount() * sizeof(*buffer->getSamples()));
 #endif
 }
+// A software OpenGL driver compiles the code for each kind of drawing on its first use: the raster bars' first
+// frame, the show's first filled shapes, would wait for it. A shape in the window's black, once, compiles it
+// before the show (the first frame draws over the undefined buffer the black frame's swap left anyway).
+void warmUpShapes(Intro& intro)
+{
+    gfx::Rectangle shape(gfx::Vector2f(1.f, 1.f));
+    shape.setFillColor(gfx::Color::Black);
+    intro.m_window.draw(shape, gfx::RenderStates::Default);
+}
 } // namespace
 
 void decodeMediaEarly(Intro& intro)
@@ -90,6 +99,7 @@ int runIntro(Intro& intro, bool fullscreen, bool mediaDecoded)
         intro.start(fullscreen);
     if (!intro.m_window.isOpen())
         return fail("cannot create the window");
+    warmUpShapes(intro);
     if (!mediaDecoded)
     {
         intro.loadJingleAndFont();
