@@ -29,7 +29,6 @@ from firefox import FirefoxVisit  # noqa: E402
 from webkit import WebKitVisit  # noqa: E402
 
 FOLDER = os.environ.get("VIMBRA_WEB_PAGE", "")
-ASSETS = os.environ.get("VIMBRA_ASSET_DIR") or os.path.join(HERE, "..", "assets")
 ROUNDS = int(os.environ.get("VIMBRA_ROUNDS", "3"))
 SHOW = 4.0 + 32.95  # the jingle's part and the soundtrack
 START_UP = 1.0  # seconds of show left out of the pacing figures
@@ -54,10 +53,10 @@ LINK_LATENCY = 0.040  # seconds, there and back
 
 
 def code_size():
-    """Bytes of .js and .wasm in the page folder, and the tracks embedded in them (not code)."""
+    """Bytes of .js and .wasm in the page folder, and of the tracks the page downloads beside them."""
     files = {name: os.path.getsize(os.path.join(FOLDER, name)) for name in sorted(os.listdir(FOLDER))
              if name.endswith((".js", ".wasm"))}
-    tracks = sum(os.path.getsize(os.path.join(ASSETS, name)) for name in ("jingle.flac", "soundtrack.flac"))
+    tracks = sum(os.path.getsize(os.path.join(FOLDER, name)) for name in ("jingle.flac", "soundtrack.flac"))
     return files, tracks
 
 
@@ -306,8 +305,8 @@ def main():
         return
     files, tracks = code_size()
     total = sum(files.values())
-    print("code: %s; less the two tracks (%d bytes): %d bytes (%.2f MB)" % (
-        ", ".join("%s %d" % item for item in files.items()), tracks, total - tracks, (total - tracks) / 1e6))
+    print("code: %s: %d bytes (%.2f MB); the two tracks beside it: %d bytes" % (
+        ", ".join("%s %d" % item for item in files.items()), total, total / 1e6, tracks))
     runs = []
     for _ in range(ROUNDS):
         runs.append(one_show())

@@ -105,6 +105,10 @@ constexpr double stepMilliseconds = 1000.0 / stage::frameRate;
 constexpr double earlyMilliseconds = stepMilliseconds / 4.0;
 // How long the browser may keep the drawing context before the show gives up on it.
 constexpr double lostContextMilliseconds = 4000.0;
+// A context may take a while to run at first (Firefox at 48000 Hz takes two seconds): the show waits before its
+// first letter, saying how to go on once the wait is noticeable, and gives up only on one that never runs.
+constexpr float firstRunNoticeSeconds = 1.f;
+constexpr float firstRunLimitSeconds = 10.f;
 
 enum AudioState
 {
@@ -165,7 +169,8 @@ void fail(const char* cause)
 }
 
 // A context that ran and now waits (suspended by the browser, interrupted by the system) holds the show where
-// its music is; the show goes on when it runs again. True while held.
+// its music is, and one that has not run yet holds it before its first letter; the show goes on when it runs.
+// True while held.
 bool heldForSound(Show& show)
 {
     switch (vimbraAudioState())
@@ -180,10 +185,9 @@ bool heldForSound(Show& show)
         }
         return false;
     case AudioSuspended:
-        // Before it first runs, the stall watch decides whether it ever will.
-        if (!show.audioRan)
-            return false;
         // Whoever suspended it resumes it, or the visitor does: on return to the page, or with a tap.
+        if (!show.audioRan && show.frameClock.getElapsedTime().asSeconds() < firstRunNoticeSeconds)
+            return true;
         if (!show.paused)
         {
             show.paused = true;
@@ -204,6 +208,9 @@ void step()
     if (show.intro.m_window.contextLost() &&
         emscripten_get_now() - show.intro.m_window.contextLostAt() > lostContextMilliseconds)
         return fail("the browser took the show's drawing away and did not give it back");
+    if (!show.audioRan && vimbraAudioState() == AudioSuspended &&
+        show.frameClock.getElapsedTime().asSeconds() > firstRunLimitSeconds)
+        return fail("the browser's audio does not start");
     if (heldForSound(show))
         return;
     switch (show.frame.step(show.frameClock.getElapsedTime()))

@@ -27,6 +27,22 @@ RATE_48000 = """
     };
 })();
 """
+# A context that runs only 2.5 s after it is made, whatever the page asks, as Firefox's does at 48000 Hz.
+LATE_START = """
+(() => {
+    const Base = window.AudioContext;
+    window.AudioContext = class extends Base {
+        constructor(options) {
+            super(options);
+            const resume = Base.prototype.resume;
+            let allowed = false;
+            this.suspend();
+            this.resume = () => allowed ? resume.call(this) : Promise.resolve();
+            setTimeout(() => { allowed = true; resume.call(this); }, 2500);
+        }
+    };
+})();
+"""
 # Which event each window.open ran within: a tab opened outside the visitor's gesture is blocked by some browsers.
 OPEN_LOG = """
 (() => {
@@ -174,6 +190,20 @@ def rate_48000(case, visit):
     case.begin(visit, "window")
     case.assertEqual([rate for _, rate in visit.audio()["contexts"]], [48000])
     watch_rest(case, visit, 0.0)
+
+
+def late_start(case, visit):
+    """The show waits for its audio before the first letter, then plays on time with its exact sound."""
+    visit.wait_state("prompt")
+    visit.tab.click("#window")
+    visit.wait_state("playing", timeout=30)
+    time.sleep(1.8)
+    case.assertEqual(visit.tab.evaluate("window.__vimbraAudio.starts.length"), 0, "a track started before its audio")
+    case.assertTrue(visit.visible("#paused"), "nothing says what the show waits for")
+    visit.tab.wait_for("window.__vimbraAudio.starts.length > 0", 30)
+    watch_rest(case, visit, 0.0)
+    case.assertFalse(visit.visible("#paused"), "the wait's line stays")
+    case.check_sound(visit)
 
 
 PHONE = (390, 844, 3)  # CSS pixels and device pixels per CSS pixel of a common phone
@@ -405,6 +435,7 @@ VISITORS = [
     Visitor("the drawing context lost for good", context_lost_for_good),
     Visitor("Ctrl+F", ctrl_f, scripts=[OPEN_LOG]),
     Visitor("a 48000 Hz audio context", rate_48000, scripts=[RATE_48000]),
+    Visitor("an audio context that runs 2.5 s late", late_start, scripts=[LATE_START]),
     Visitor("a phone held upright", phone_upright, device=phone(*PHONE)),
     Visitor("a phone turned during the show", phone_turned, device=phone(*PHONE)),
     Visitor("a phone in full screen", phone_in_full_screen, device=phone(*PHONE)),
