@@ -39,6 +39,17 @@ def read_text(path):
         return str(error)
 
 
+
+def end_process(proc, timeout=10.0, terminate=True):
+    """Waits for proc to end, asked to with SIGTERM unless it was told another way; one that does not is killed."""
+    if terminate and proc.poll() is None:
+        proc.terminate()
+    try:
+        proc.wait(timeout)
+    except subprocess.TimeoutExpired:
+        proc.kill()
+        proc.wait()
+
 class Image:
     """An RGB screenshot: width, height and a pixel lookup."""
 
@@ -163,11 +174,7 @@ class Desktop:
             self._screen.close()
             self._screen = None
         for proc in reversed(self.procs):
-            proc.terminate()
-            try:
-                proc.wait(5)
-            except subprocess.TimeoutExpired:
-                proc.kill()
+            end_process(proc, 5)
         for log in self.logs.values():
             log.close()
         shutil.rmtree(self.tmp, ignore_errors=True)

@@ -14,7 +14,7 @@ import threading
 import time
 import zlib
 
-from support.harness import Image
+from support.harness import Image, end_process
 
 CHROMIUM = os.environ.get("VIMBRA_CHROMIUM", "chromium")
 
@@ -47,6 +47,55 @@ class ProtocolError(RuntimeError):
     pass
 
 
+class Messages:
+    """What a browser's reader thread hands over: replies to numbered commands, which a command waits for, and
+    events, kept in order."""
+
+    def __init__(self, name):
+        self.name = name
+        self._next_id = 0
+        self._lock = threading.Lock()
+        self._replies = {}
+        self._reply_ready = threading.Condition(self._lock)
+        self._events = []
+        self._closed = False
+
+    def number(self):
+        with self._lock:
+            self._next_id += 1
+            return self._next_id
+
+    def arrived(self, message):
+        with self._lock:
+            if "id" in message:
+                self._replies[message["id"]] = message
+                self._reply_ready.notify_all()
+            else:
+                self._events.append(message)
+
+    def ended(self):
+        with self._lock:
+            self._closed = True
+            self._reply_ready.notify_all()
+
+    def reply(self, ident, method, timeout, stderr):
+        """The reply to command ident; a browser gone or silent past the timeout raises, with its stderr."""
+        deadline = time.monotonic() + timeout
+        with self._lock:
+            while ident not in self._replies:
+                left = deadline - time.monotonic()
+                if self._closed or left <= 0:
+                    state = "gone" if self._closed else "silent"
+                    raise ProtocolError("no reply to %s (%s %s); stderr: %s"
+                                        % (method, self.name, state, stderr()[-2000:]))
+                self._reply_ready.wait(left)
+            return self._replies.pop(ident)
+
+    def events(self, keep):
+        with self._lock:
+            return [e for e in self._events if keep(e)]
+
+
 class Browser:
     """One headless Chromium with a private profile. Commands go over the DevTools pipe (fd 3 in, fd 4 out, one
     JSON message per NUL): no port to find and no WebSocket library to need."""
@@ -72,12 +121,7 @@ class Browser:
         os.close(to_browser)
         os.close(from_browser)
         self.size = (width, height)
-        self._next_id = 0
-        self._lock = threading.Lock()
-        self._replies = {}
-        self._reply_ready = threading.Condition(self._lock)
-        self._events = []
-        self._closed = False
+        self.messages = Messages("browser")
         self._reader = threading.Thread(target=self._read, daemon=True)
         self._reader.start()
 
@@ -93,45 +137,25 @@ class Browser:
             pending += data
             *messages, pending = pending.split(b"\0")
             for raw in messages:
-                message = json.loads(raw)
-                if "id" in message:
-                    with self._lock:
-                        self._replies[message["id"]] = message
-                        self._reply_ready.notify_all()
-                else:
-                    with self._lock:
-                        self._events.append(message)
-        with self._lock:
-            self._closed = True
-            self._reply_ready.notify_all()
+                self.messages.arrived(json.loads(raw))
+        self.messages.ended()
 
     def send(self, method, params=None, session=None, timeout=60.0):
         """A command's result; a protocol error raises."""
-        with self._lock:
-            self._next_id += 1
-            ident = self._next_id
+        ident = self.messages.number()
         message = {"id": ident, "method": method, "params": params or {}}
         if session:
             message["sessionId"] = session
         os.write(self._write_end, json.dumps(message).encode() + b"\0")
-        deadline = time.monotonic() + timeout
-        with self._lock:
-            while ident not in self._replies:
-                left = deadline - time.monotonic()
-                if self._closed or left <= 0:
-                    raise ProtocolError("no reply to %s (browser %s); stderr: %s"
-                                        % (method, "gone" if self._closed else "silent", self.stderr()[-2000:]))
-                self._reply_ready.wait(left)
-            reply = self._replies.pop(ident)
+        reply = self.messages.reply(ident, method, timeout, self.stderr)
         if "error" in reply:
             raise ProtocolError("%s: %s" % (method, reply["error"]))
         return reply["result"]
 
     def events(self, method, session=None):
         """The parameters of every event of that method so far (of one session, or of the browser's own)."""
-        with self._lock:
-            return [e.get("params", {}) for e in self._events
-                    if e["method"] == method and e.get("sessionId") == session]
+        return [e.get("params", {}) for e in self.messages.events(
+            lambda e: e["method"] == method and e.get("sessionId") == session)]
 
     def stderr(self):
         self.log.flush()
@@ -150,11 +174,7 @@ class Browser:
                 self.send("Browser.close", timeout=10)
             except ProtocolError:
                 pass
-            try:
-                self.proc.wait(10)
-            except subprocess.TimeoutExpired:
-                self.proc.kill()
-                self.proc.wait()
+            end_process(self.proc, terminate=False)
         os.close(self._write_end)
         self._reader.join(5)
         os.close(self._read_end)

@@ -13,7 +13,8 @@ import tempfile
 import threading
 import time
 
-from browser import ProtocolError, decode_png
+from browser import Messages, ProtocolError, decode_png
+from support.harness import end_process
 from support.numbers import SAMPLE_RATE
 from engine import EngineTab, EngineVisit, js
 
@@ -141,13 +142,7 @@ class SoundServer:
             return f.read()[-2000:]
 
     def close(self):
-        if self.proc.poll() is None:
-            self.proc.terminate()
-            try:
-                self.proc.wait(10)
-            except subprocess.TimeoutExpired:
-                self.proc.kill()
-                self.proc.wait()
+        end_process(self.proc)
         self.log.close()
         shutil.rmtree(self.folder, ignore_errors=True)
 
@@ -199,12 +194,7 @@ class Firefox:
                     self.close()
                     raise RuntimeError("Firefox did not start its remote agent: %s" % self.stderr())
                 time.sleep(0.2)
-        self._next_id = 0
-        self._lock = threading.Lock()
-        self._replies = {}
-        self._reply_ready = threading.Condition(self._lock)
-        self._events = []
-        self._closed = False
+        self.messages = Messages("Firefox")
         self._reader = threading.Thread(target=self._read, daemon=True)
         self._reader.start()
         self.send("session.new", {"capabilities": {}})
@@ -216,40 +206,21 @@ class Firefox:
     def _read(self):
         try:
             while True:
-                message = json.loads(self.socket.receive())
-                with self._lock:
-                    if "id" in message:
-                        self._replies[message["id"]] = message
-                        self._reply_ready.notify_all()
-                    else:
-                        self._events.append(message)
+                self.messages.arrived(json.loads(self.socket.receive()))
         except (OSError, ConnectionError, ValueError):
             pass
-        with self._lock:
-            self._closed = True
-            self._reply_ready.notify_all()
+        self.messages.ended()
 
     def send(self, method, params=None, timeout=60.0):
-        with self._lock:
-            self._next_id += 1
-            ident = self._next_id
+        ident = self.messages.number()
         self.socket.send(json.dumps({"id": ident, "method": method, "params": params or {}}))
-        deadline = time.monotonic() + timeout
-        with self._lock:
-            while ident not in self._replies:
-                left = deadline - time.monotonic()
-                if self._closed or left <= 0:
-                    raise ProtocolError("no reply to %s (Firefox %s); stderr: %s"
-                                        % (method, "gone" if self._closed else "silent", self.stderr()[-2000:]))
-                self._reply_ready.wait(left)
-            reply = self._replies.pop(ident)
+        reply = self.messages.reply(ident, method, timeout, self.stderr)
         if reply.get("type") == "error":
             raise ProtocolError("%s: %s: %s" % (method, reply.get("error"), reply.get("message")))
         return reply["result"]
 
     def events(self, method):
-        with self._lock:
-            return [e["params"] for e in self._events if e.get("method") == method]
+        return [e["params"] for e in self.messages.events(lambda e: e.get("method") == method)]
 
     def opened_tabs(self):
         """The address each tab the page opened went to, by its id."""
@@ -277,11 +248,7 @@ class Firefox:
             except ProtocolError:
                 pass
             self.socket.close()
-        try:
-            self.proc.wait(10)
-        except subprocess.TimeoutExpired:
-            self.proc.kill()
-            self.proc.wait()
+        end_process(self.proc, terminate=False)
         self.log.close()
         self.sound.close()
         shutil.rmtree(self.profile, ignore_errors=True)

@@ -16,7 +16,7 @@ import urllib.request
 from browser import PageServer, ProtocolError, decode_png
 from engine import EngineTab, EngineVisit, script_tag
 from firefox import free_port
-from support.harness import Image
+from support.harness import Image, end_process
 
 DRIVER = os.environ.get("VIMBRA_WEBKIT_DRIVER", "WebKitWebDriver")
 MINIBROWSER = os.environ.get("VIMBRA_MINIBROWSER", "/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser")
@@ -118,12 +118,7 @@ class WebKit:
                 self.command("DELETE", "", timeout=20)
             except (OSError, ProtocolError):
                 pass
-        self.proc.terminate()
-        try:
-            self.proc.wait(10)
-        except subprocess.TimeoutExpired:
-            self.proc.kill()
-            self.proc.wait()
+        end_process(self.proc)
         self.log.close()
 
 
