@@ -11,6 +11,7 @@
 #include "platform/Report.hpp"
 #include "scenes/Finale.hpp"
 #include "show/FrameStep.hpp"
+#include "sound/Sound.hpp"
 
 #include <emscripten.h>
 #include <emscripten/html5.h>
@@ -351,6 +352,12 @@ extern "C" EMSCRIPTEN_KEEPALIVE void vimbra_stop()
 {
     if (current)
         current->intro.m_window.close();
+}
+
+// The tracks' rate, at which the page asks for its audio context so they play sample for sample.
+extern "C" EMSCRIPTEN_KEEPALIVE unsigned int vimbra_track_rate()
+{
+    return sound::trackSampleRate;
 }
 
 // A click or tap on the canvas, in its own pixels: on the invitation's address line it opens the event page,

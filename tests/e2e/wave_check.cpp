@@ -1,5 +1,7 @@
 // Checks what the intro really played, as recorded by OpenAL Soft's wave backend:
 // the jingle's first four seconds, then the soundtrack from its first sample to its end, then silence.
+#include "ShowNumbers.hpp"
+
 #include <SFML/Audio.hpp>
 
 #include <cmath>
@@ -8,7 +10,7 @@
 
 namespace
 {
-constexpr long rate = 44100;
+const long rate = static_cast<long>(showNumbers().sampleRate);
 
 // Mono mixes, so the output stage's stereo panning does not matter.
 std::vector<float> loadMid(const char* path)

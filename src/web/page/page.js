@@ -124,7 +124,7 @@
     const Context = window.AudioContext || window.webkitAudioContext;
     // The tracks' own rate, so they play sample for sample where the browser allows it.
     try {
-      return new Context({sampleRate: 44100});
+      return new Context({sampleRate: Module._vimbra_track_rate()});
     } catch (error) {
       return new Context();
     }
