@@ -3,7 +3,6 @@ run in every engine; a private X desktop to draw on; errors the page did not cat
 
 import json
 import os
-import time
 
 from browser import PageServer, ProtocolError, Tab
 from recording import RECORDER, Recording
@@ -101,17 +100,8 @@ class EngineVisit(Visit):
         """The address of every tab the page opened, as last known, by the tab's id."""
         return self.browser.opened_tabs()
 
-    def wait_for_tabs(self, count, settle=1.5, timeout=20.0):
-        deadline = time.monotonic() + timeout
-        while time.monotonic() < deadline:
-            tabs = self.opened_tabs()
-            if len(tabs) >= count and all(url not in ("", "about:blank") for url in tabs.values()):
-                break
-            time.sleep(0.2)
-        time.sleep(settle)
-        # A page behind another tab gets no animation frames.
+    def front(self):
         self.browser.front()
-        return sorted(self.opened_tabs().values())
 
 
 def script_tag(source):

@@ -168,8 +168,12 @@ class Visit:
             time.sleep(0.1)
         time.sleep(settle)
         # A tab opened in front would hide the page, which then gets no animation frames.
-        self.browser.send("Target.activateTarget", {"targetId": self.tab.target})
+        self.front()
         return sorted(self.opened_tabs().values())
+
+    def front(self):
+        """The page's tab in front again."""
+        self.browser.send("Target.activateTarget", {"targetId": self.tab.target})
 
     def silent_after(self, frame, seconds=0.5):
         """Whether the page's sound is silent from context frame on for at least seconds, or the context stopped
