@@ -223,6 +223,19 @@ def phone(width, height, ratio, landscape=False):
     return setup
 
 
+def laptop(width, height, ratio):
+    """A device setup: a desktop browser's page on a screen of that many device pixels per CSS pixel, no touch."""
+
+    def setup(tab):
+        tab.send("Emulation.setDeviceMetricsOverride", {
+            "width": width, "height": height, "deviceScaleFactor": ratio, "mobile": False})
+
+    return setup
+
+
+LAPTOP = (1280, 720, 2)  # a laptop's page at two device pixels per CSS pixel
+
+
 def link(megabits, latency_ms):
     """A device setup: every download through a link of that speed and latency, as a mobile network gives."""
 
@@ -356,6 +369,18 @@ def phone_in_full_screen(case, visit):
     visit.tab.wait_for("!document.fullscreenElement", 10)
 
 
+def sharp_laptop(case, visit):
+    """Window on a desktop page with room: the show's 800 x 600 in CSS pixels, its buffer in device pixels; a
+    window made smaller than that refits the box to it."""
+    width, height, ratio = LAPTOP
+    case.begin(visit, "window")
+    check_fit(case, visit, width, height, ratio)
+    check_picture(case, visit)
+    laptop(700, 500, ratio)(visit.tab)
+    check_fit(case, visit, 700, 500, ratio)
+    case.assertEqual(visit.tab.state(), "playing")
+
+
 def error_in_a_frame(case, visit):
     case.begin(visit, "window")
     visit.tab.wait_for("window.__vimbraAudio.showTime() > 2.0", 20)
@@ -439,6 +464,7 @@ VISITORS = [
     Visitor("a phone held upright", phone_upright, device=phone(*PHONE)),
     Visitor("a phone turned during the show", phone_turned, device=phone(*PHONE)),
     Visitor("a phone in full screen", phone_in_full_screen, device=phone(*PHONE)),
+    Visitor("a laptop at two device pixels", sharp_laptop, device=laptop(*LAPTOP)),
     Visitor("an error thrown in a frame", error_in_a_frame, scripts=[THROW_IN_A_FRAME], throws=True),
     Visitor("the page opened as a file", opened_as_a_file, address=lambda folder: "file://" + os.path.join(
         os.path.abspath(folder), "index.html")),
