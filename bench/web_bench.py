@@ -246,11 +246,15 @@ def time_to_prompt(kind):
             link.close()
 
 
-def engine_show(kind, slowdown=None, whole=True):
+def engine_show(kind, slowdown=None, whole=True, settled=False):
     """One show in an engine: click to the first frame, the longest gap between frames in its first two seconds,
-    and over the whole show from its first second on the median interval and the frames later than 1.5 times it."""
+    and over the whole show from its first second on the median interval and the frames later than 1.5 times it.
+    The click comes as the prompt shows, or, settled, once the tracks are in and decoded behind it."""
     with kind(FOLDER, [CLICK_TIME]) as visit:
         visit.wait_state("prompt")
+        if settled:
+            visit.tab.wait_for("document.body.dataset.tracks === 'in'", 60)
+            time.sleep(1.0)
         if slowdown:
             visit.tab.send("Emulation.setCPUThrottlingRate", {"rate": slowdown})
         load = os.getloadavg()[0]
@@ -290,10 +294,12 @@ def engines_table(names):
                 flush=True)
             time.sleep(2)
     if "chromium" in names:
-        for _ in range(ROUNDS):
-            run = engine_show(Visit, slowdown=4, whole=False)
-            print("| chromium, CPU slowed 4x | %.1f | | %.0f ms | %.0f ms | | |" % (run["load"], run["first"], run["gap"]),
-                  flush=True)
+        for settled in (False, True):
+            for _ in range(ROUNDS):
+                run = engine_show(Visit, slowdown=4, whole=False, settled=settled)
+                print("| chromium, CPU slowed 4x%s | %.1f | | %.0f ms | %.0f ms | | |" % (
+                    ", clicked 1 s after the tracks are in" if settled else "", run["load"], run["first"], run["gap"]),
+                    flush=True)
 
 
 def main():

@@ -106,8 +106,8 @@ constexpr double stepMilliseconds = 1000.0 / stage::frameRate;
 constexpr double earlyMilliseconds = stepMilliseconds / 4.0;
 // How long the browser may keep the drawing context before the show gives up on it.
 constexpr double lostContextMilliseconds = 4000.0;
-// A context may take a while to run at first (Firefox at 48000 Hz takes two seconds): the show waits before its
-// first letter, saying how to go on once the wait is noticeable, and gives up only on one that never runs.
+// A context may take a while to run at first (a sound server waking its device): the show waits before its first
+// letter, saying how to go on once the wait is noticeable, and gives up only on one that never runs.
 constexpr float firstRunNoticeSeconds = 1.f;
 constexpr float firstRunLimitSeconds = 10.f;
 
@@ -186,9 +186,16 @@ bool heldForSound(Show& show)
         }
         return false;
     case AudioSuspended:
+        if (!show.audioRan)
+        {
+            // The black picture before the first letter, presented every frame: Firefox stalled for one to three
+            // frames on its first present after a hold that presented nothing.
+            show.intro.m_window.clear(gfx::Color::Black);
+            show.intro.m_window.display();
+            if (show.frameClock.getElapsedTime().asSeconds() < firstRunNoticeSeconds)
+                return true;
+        }
         // Whoever suspended it resumes it, or the visitor does: on return to the page, or with a tap.
-        if (!show.audioRan && show.frameClock.getElapsedTime().asSeconds() < firstRunNoticeSeconds)
-            return true;
         if (!show.paused)
         {
             show.paused = true;
