@@ -118,6 +118,7 @@ class SoundServer:
 
     def __init__(self):
         self.folder = tempfile.mkdtemp(prefix="vimbra-pulse-")
+        self.pacer = None
         self.socket = os.path.join(self.folder, "native")
         env = dict(os.environ, HOME=self.folder, XDG_RUNTIME_DIR=self.folder, PULSE_RUNTIME_PATH=self.folder,
                    PULSE_STATE_PATH=self.folder)
@@ -138,11 +139,15 @@ class SoundServer:
         # An idle null sink renders up to 2 s of silence ahead, and a new stream waits for that to pass before its
         # first read: a context made in a click ran 0.8 to 2 s later. A client asking for 20 ms keeps the sink
         # stepping as a sound device does, and a new stream starts within tens of milliseconds.
-        self.pacer = subprocess.Popen(
-            ["pacat", "--playback", "--raw", "--format=s16le", "--rate=%d" % SAMPLE_RATE, "--channels=2",
-             "--latency-msec=20", "--client-name=vimbra-pacer", "/dev/zero"],
-            env=dict(env, PULSE_SERVER=self.address), stdin=subprocess.DEVNULL, stdout=self.log,
-            stderr=subprocess.STDOUT)
+        try:
+            self.pacer = subprocess.Popen(
+                ["pacat", "--playback", "--raw", "--format=s16le", "--rate=%d" % SAMPLE_RATE, "--channels=2",
+                 "--latency-msec=20", "--client-name=vimbra-pacer", "/dev/zero"],
+                env=dict(env, PULSE_SERVER=self.address), stdin=subprocess.DEVNULL, stdout=self.log,
+                stderr=subprocess.STDOUT)
+        except OSError:
+            self.close()
+            raise
 
     def said(self):
         self.log.flush()
@@ -150,7 +155,8 @@ class SoundServer:
             return f.read()[-2000:]
 
     def close(self):
-        end_process(self.pacer)
+        if self.pacer:
+            end_process(self.pacer)
         end_process(self.proc)
         self.log.close()
         shutil.rmtree(self.folder, ignore_errors=True)
