@@ -1,4 +1,3 @@
-#include "/tmp/ds/stamp.hpp"
 // Times the intro's start-up from outside, as a viewer meets it: presses the prompt's keys through the X server
 // (XTest), then polls the server for the intro window and for the question's first letter in it. Prints, in ms
 // after the key press: the intro window mapped, and the first letter lit in it. The program under test is unchanged and
