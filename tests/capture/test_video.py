@@ -7,9 +7,11 @@ decoder reads them, compared with FFmpeg's reading of the same files."""
 
 import json
 import os
+import shutil
 import statistics
 import struct
 import subprocess
+import tempfile
 import unittest
 
 from support.countdown import OPENING as PARTY
@@ -21,7 +23,7 @@ from support.sound import decoded
 EXE = os.environ.get("VIMBRA_CAPTURE_EXE", "")
 ASSETS = os.environ.get("VIMBRA_ASSET_DIR", "")
 SOURCE = os.environ.get("VIMBRA_SOURCE_DIR", "")
-WORK = os.environ.get("VIMBRA_CAPTURE_WORK", "/tmp/vimbra-capture-test")
+WORK = None  # a new folder each run: an earlier run's videos must never stand in for this one's
 
 PER_FRAME = RATE // 60  # samples of one show frame
 STRIP_AT = PARTY - 86400  # --at of the strip's capture, scripts/make-stills.sh
@@ -245,8 +247,8 @@ def first_frame_where(summary, column, test=bool):
 
 
 def setUpModule():
-    global BIG, SMALL, SMALL_STDERR, SCHEDULE, MUSIC_SAMPLES, JINGLE_PCM, MUSIC_PCM, CUES
-    os.makedirs(WORK, exist_ok=True)
+    global WORK, BIG, SMALL, SMALL_STDERR, SCHEDULE, MUSIC_SAMPLES, JINGLE_PCM, MUSIC_PCM, CUES
+    WORK = tempfile.mkdtemp(prefix="vimbra-capture-test-")
     JINGLE_PCM = decoded(os.path.join(ASSETS, "jingle.flac"))
     MUSIC_PCM = decoded(os.path.join(ASSETS, "soundtrack.flac"))
     MUSIC_SAMPLES = len(MUSIC_PCM) // 4
@@ -262,6 +264,11 @@ def setUpModule():
     SMALL = os.path.join(WORK, "small.mp4")
     SMALL_STDERR = run_capture(["--size", "320x240", "--fps", "30", "--hold", str(SMALL_HOLD), "--at", SMALL_AT,
                                 SMALL]).stderr
+
+
+def tearDownModule():
+    if WORK:
+        shutil.rmtree(WORK, ignore_errors=True)
 
 
 class WholeShow(unittest.TestCase):
