@@ -35,6 +35,11 @@ int programMain(int, char**)
         platform::reportFailure("cannot open the display");
         return 1;
     }
+    if (choice == DisplayMode::Unanswered)
+    {
+        platform::reportFailure("the prompt ended without an answer");
+        return 1;
+    }
     if (choice == DisplayMode::Exit)
         return 0;
 

@@ -10,6 +10,7 @@ enum class DisplayMode
     Window,
     Exit,
     Unavailable, // no box could be shown
+    Unanswered,  // the box went without an answer: its process killed, its window destroyed
 };
 
 // Puts the prompt on the screen and returns while it stays there, where the platform can run it beside the

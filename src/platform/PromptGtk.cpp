@@ -126,8 +126,9 @@ void tell(int pipe, char byte)
 [[noreturn]] void runPrompt(int pipe, pid_t intro)
 {
 #if defined(__linux__)
-    // A box left on the screen by an intro that is gone would answer nobody.
-    prctl(PR_SET_PDEATHSIG, SIGTERM);
+    // A box left on the screen by an intro that is gone would answer nobody. SIGKILL, since a SIGTERM the intro
+    // was started with ignored or blocked stays so in this process; the X server takes the box with it.
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (getppid() != intro)
         _exit(0);
 #else
@@ -241,6 +242,6 @@ DisplayMode askDisplayMode()
     case fullscreenByte: return DisplayMode::Fullscreen;
     case windowByte: return DisplayMode::Window;
     case exitByte: return DisplayMode::Exit;
-    default: return DisplayMode::Unavailable; // the prompt's process died without an answer: its display went away
+    default: return DisplayMode::Unanswered; // the box was up, and its process ended without telling
     }
 }
