@@ -27,6 +27,8 @@ class Application
     void start(const bool& fullscreen);
     void createWindow(const bool& fullscreen);
     void loadSoundtrack();
+    // The rest of loadSoundtrack, for a soundtrack put in its buffer otherwise: bound, or the show stopped.
+    void bindSoundtrack(bool loaded);
     bool isRunning();
     void handleEvents();
     void present();

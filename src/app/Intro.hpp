@@ -20,6 +20,8 @@ class Intro : public Application
 {
   public:
     void loadJingleAndFont();
+    // The rest of loadJingleAndFont, for a jingle put in its buffer otherwise.
+    void bindJingleAndLoadFont(bool loaded);
 
     void render();
     void drawQuestion();

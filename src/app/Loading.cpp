@@ -14,7 +14,12 @@ void reportUndecodable(const char* what)
 void Application::loadSoundtrack()
 {
     const media::Blob& track = media::assets().soundtrack;
-    if (m_musicBuffer.loadFromMemory(track.data, track.size))
+    bindSoundtrack(m_musicBuffer.loadFromMemory(track.data, track.size));
+}
+
+void Application::bindSoundtrack(bool loaded)
+{
+    if (loaded)
     {
         m_music.setBuffer(m_musicBuffer);
         return;
@@ -26,8 +31,12 @@ void Application::loadSoundtrack()
 void Intro::loadJingleAndFont()
 {
     const media::Blob& jingle = media::assets().jingle;
-    const media::Blob& font = media::assets().font;
-    if (!m_jingleBuffer.loadFromMemory(jingle.data, jingle.size))
+    bindJingleAndLoadFont(m_jingleBuffer.loadFromMemory(jingle.data, jingle.size));
+}
+
+void Intro::bindJingleAndLoadFont(bool loaded)
+{
+    if (!loaded)
     {
         reportUndecodable("jingle");
         m_state = Stopped;
@@ -35,5 +44,6 @@ void Intro::loadJingleAndFont()
     }
     m_jingle.setBuffer(m_jingleBuffer);
     // A font that fails still leaves a working show with sound and bars, so it does not end the run.
+    const media::Blob& font = media::assets().font;
     m_font.loadFromMemory(font.data, font.size);
 }

@@ -7,6 +7,7 @@
 #include "platform/Memory.hpp"
 #include "platform/Report.hpp"
 #include "show/FrameStep.hpp"
+#include "sound/Decoded.hpp"
 
 #include <cstdio>
 #include <cstdlib>
@@ -70,18 +71,29 @@ void warmUpShapes(Intro& intro)
 }
 } // namespace
 
-void decodeMediaEarly(Intro& intro)
+EarlyMedia decodeMediaEarly()
 {
-    intro.loadSoundtrack();
-    intro.loadJingleAndFont();
-    releaseDecodedTracks(intro);
+    const media::Blob& soundtrack = media::assets().soundtrack;
+    const media::Blob& jingle = media::assets().jingle;
+    EarlyMedia early;
+    // Both, whatever the first gave: the loading steps report them in their order.
+    early.soundtrackDecoded = sound::decodeAhead(soundtrack.data, soundtrack.size, early.soundtrack);
+    early.jingleDecoded = sound::decodeAhead(jingle.data, jingle.size, early.jingle);
+    return early;
 }
 
-int runIntro(Intro& intro, bool fullscreen, bool mediaDecoded)
+int runIntro(Intro& intro, bool fullscreen, EarlyMedia* early)
 {
     // The intro's sounds exist, so the library has tried its device: without one, no window opens.
     if (!LiveTimeline::audioDeviceOpen())
         return failWithoutAudio();
+    const bool mediaDecoded = early != nullptr;
+    if (early)
+    {
+        intro.bindSoundtrack(early->soundtrackDecoded && sound::loadDecoded(intro.m_musicBuffer, early->soundtrack));
+        intro.bindJingleAndLoadFont(early->jingleDecoded && sound::loadDecoded(intro.m_jingleBuffer, early->jingle));
+        releaseDecodedTracks(intro);
+    }
     // Decoded early, a show that cannot run opens no window; the loading step has said which asset failed.
     if (mediaDecoded && intro.m_state == Stopped)
     {

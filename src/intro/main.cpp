@@ -15,19 +15,15 @@ int programMain(int, char**)
 {
     tuneMemoryAllocator();
     setPromptIcon(media::assets().icon.data, media::assets().icon.size);
-    // Where the prompt stays up beside the program, the show is built and decoded while the viewer reads it,
-    // so the answer is followed by the window and its first picture alone.
-    std::optional<Intro> intro;
-    bool decoded = false;
+    // Where the prompt stays up beside the program, the tracks are decoded while the viewer reads it, so the
+    // answer is followed by the window and its first picture alone. Nothing of the sound opens before the
+    // answer: a device opened for a viewer who then chooses Exit would play silence (and be listed as playing).
+    std::optional<EarlyMedia> early;
     if (openDisplayModePrompt())
     {
-        // The intro's first sound opens the audio device; what the library says about it waits for the device check.
+        // What the library says while decoding waits until the run is known to go on.
         library_log::hold();
-        intro.emplace();
-        // Without a device the run ends after the answer; each decoding would probe for one again meanwhile.
-        decoded = LiveTimeline::audioDeviceOpen();
-        if (decoded)
-            decodeMediaEarly(*intro);
+        early.emplace(decodeMediaEarly());
     }
     const DisplayMode choice = askDisplayMode();
     if (choice == DisplayMode::Unavailable)
@@ -43,10 +39,8 @@ int programMain(int, char**)
     if (choice == DisplayMode::Exit)
         return 0;
 
-    if (!intro)
-    {
-        library_log::hold();
-        intro.emplace();
-    }
-    return runIntro(*intro, choice == DisplayMode::Fullscreen, decoded);
+    // The intro's first sound opens the audio device; what the library says about it waits for the device check.
+    library_log::hold();
+    Intro intro;
+    return runIntro(intro, choice == DisplayMode::Fullscreen, early ? &*early : nullptr);
 }

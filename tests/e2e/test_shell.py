@@ -2,13 +2,15 @@
 
 import os
 import shutil
+import signal
 import subprocess
 import tempfile
 import time
 import unittest
 
 from support import show
-from support.harness import EVENT_URL, EXE, PROMPT_TITLE, WINDOW_TITLE, Desktop, IntroRun, wait_until
+from support.harness import EVENT_URL, EXE, PROMPT_TITLE, WINDOW_TITLE, Desktop, IntroRun, read_text, wait_until
+from support.harness import wave_output
 
 # How long a second launch, if there were one, would take to show: a launch is a fork and a tiny script.
 QUIET = 0.5
@@ -96,14 +98,60 @@ class PromptAnswers(unittest.TestCase):
         return current
 
     def test_the_prompt_goes_with_an_intro_that_is_killed(self):
-        # The prompt runs in a process of its own: it must not stay on the screen, answering nobody.
-        with Desktop() as desktop:
-            run = IntroRun(desktop)
-            self.addCleanup(run.close)
-            self.assertIsNotNone(desktop.find_window(PROMPT_TITLE, 30.0), "the prompt did not appear")
-            run.kill()
-            self.assertTrue(wait_until(lambda: desktop.find_window(PROMPT_TITLE, timeout=0.1) is None, 10.0),
-                            "the prompt stayed after its intro was killed")
+        # The prompt runs in a process of its own: it must not stay on the screen, answering nobody, whatever
+        # signal dispositions the intro was started with (an ignored SIGTERM survives fork and exec).
+        for started, prefix in [("plainly", ()), ("with SIGTERM ignored", ("sh", "-c", "trap '' TERM; exec \"$0\""))]:
+            with self.subTest(started=started), Desktop() as desktop:
+                run = IntroRun(desktop, command_prefix=prefix)
+                self.addCleanup(run.close)
+                self.assertIsNotNone(desktop.find_window(PROMPT_TITLE, 30.0), "the prompt did not appear")
+                run.kill()
+                self.assertTrue(wait_until(lambda: desktop.find_window(PROMPT_TITLE, timeout=0.1) is None, 10.0),
+                                "the prompt stayed after its intro was killed")
+
+    def test_a_prompt_that_ends_without_an_answer_ends_the_run_with_one_line(self):
+        # Its box destroyed from outside (a window manager's kill, xkill), or its process killed (the OOM killer):
+        # the display is still there, so the run must not say it is missing.
+        def kill_the_box(desktop, run, prompt):
+            desktop.xdotool("windowkill", prompt)
+
+        def kill_its_process(desktop, run, prompt):
+            children = read_text("/proc/%d/task/%d/children" % (run.proc.pid, run.proc.pid)).split()
+            self.assertEqual(len(children), 1, "the prompt's process: %r" % children)
+            os.kill(int(children[0]), signal.SIGKILL)
+
+        for end in (kill_the_box, kill_its_process):
+            with self.subTest(end=end.__name__), Desktop() as desktop:
+                run = IntroRun(desktop)
+                self.addCleanup(run.close)
+                prompt = desktop.find_window(PROMPT_TITLE, 30.0)
+                self.assertIsNotNone(prompt, "the prompt did not appear")
+                end(desktop, run, prompt)
+                self.assertEqual(run.wait(15), 1, run.report())
+                self.assertEqual(run.stderr().strip().splitlines()[-1:],
+                                 ["vimbra-invitation: the prompt ended without an answer"], run.stderr())
+                self.assertEqual(run.stderr().count("vimbra-invitation:"), 1, run.stderr())
+                self.assertIsNone(desktop.find_window(WINDOW_TITLE, timeout=0.2), "a show began")
+
+    def test_nothing_of_the_sound_is_opened_before_the_viewer_chooses_the_show(self):
+        # OpenAL's wave driver writes its file from the moment the device opens: while the prompt waits, and after
+        # Exit, there must be none. The window's run is the check that the recording would have shown.
+        for choice, opened in [("Exit", False), ("Window", True)]:
+            with self.subTest(choice=choice), Desktop() as desktop:
+                recording = os.path.join(desktop.tmp, "played.wav")
+                run = IntroRun(desktop, wave_output(desktop, recording))
+                self.addCleanup(run.close)
+                self.assertIsNotNone(desktop.find_window(PROMPT_TITLE, 30.0), "the prompt did not appear")
+                time.sleep(3.0)
+                self.assertFalse(os.path.exists(recording), "the device was opened while the prompt waited")
+                run.answer_prompt(choice)
+                if opened:
+                    run.intro_window()
+                    self.assertTrue(wait_until(lambda: os.path.exists(recording) and os.path.getsize(recording)
+                                               > 44100, 10.0), "the show played nothing")
+                    run.key("Escape")
+                self.assertEqual(run.wait(15), 0, run.report())
+                self.assertEqual(os.path.exists(recording), opened, "the device after %s" % choice)
 
     def test_exit_and_escape_end_the_run_without_a_window(self):
         for choice in ("Exit", "Escape"):

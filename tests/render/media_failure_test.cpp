@@ -2,9 +2,11 @@
 #include "app/Intro.hpp"
 #include "intro/Run.hpp"
 #include "media/Assets.hpp"
+#include "sound/Decoded.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -27,7 +29,7 @@ class MediaFailure : public ::testing::Test
     {
         media::assets() = pack;
         ::testing::internal::CaptureStderr();
-        const int status = runIntro(m_intro, false, false);
+        const int status = runIntro(m_intro, false, nullptr);
         m_stderr = ::testing::internal::GetCapturedStderr();
         return status;
     }
@@ -63,11 +65,11 @@ TEST_F(MediaFailure, BrokenMediaDecodedEarlyOpenNoWindow)
     for (const auto& [which, name] :
          {std::pair{&media::Pack::soundtrack, "soundtrack"}, {&media::Pack::jingle, "jingle"}})
     {
-        Intro intro;
         media::assets() = withBroken(which);
         ::testing::internal::CaptureStderr();
-        decodeMediaEarly(intro);
-        EXPECT_NE(runIntro(intro, false, true), 0) << name;
+        EarlyMedia early = decodeMediaEarly();
+        Intro intro;
+        EXPECT_NE(runIntro(intro, false, &early), 0) << name;
         const std::string err = ::testing::internal::GetCapturedStderr();
         EXPECT_EQ(intro.m_state, Stopped) << name;
         EXPECT_FALSE(intro.m_window.isOpen()) << name;
@@ -83,6 +85,26 @@ TEST_F(MediaFailure, BrokenJingleSkipsTheFont)
     EXPECT_EQ(m_stderr.find("soundtrack"), std::string::npos) << m_stderr;
     EXPECT_GT(m_intro.m_musicBuffer.getSampleCount(), 0u);
     EXPECT_TRUE(m_intro.m_font.getInfo().family.empty());
+}
+
+// Decoded while the prompt is up, the tracks are the samples the buffers would have decoded themselves.
+TEST_F(MediaFailure, TracksDecodedEarlyAreTheSamplesTheBuffersDecode)
+{
+    EarlyMedia early = decodeMediaEarly();
+    ASSERT_TRUE(early.soundtrackDecoded && early.jingleDecoded);
+    for (const auto& [track, blob] : {std::pair{&early.soundtrack, media::embedded().soundtrack},
+                                      {&early.jingle, media::embedded().jingle}})
+    {
+        sound::SoundBuffer direct;
+        ASSERT_TRUE(direct.loadFromMemory(blob.data, blob.size));
+        sound::SoundBuffer handed;
+        ASSERT_TRUE(sound::loadDecoded(handed, *track));
+        ASSERT_EQ(handed.getSampleCount(), direct.getSampleCount());
+        EXPECT_EQ(handed.getSampleRate(), direct.getSampleRate());
+        EXPECT_EQ(handed.getChannelCount(), direct.getChannelCount());
+        EXPECT_TRUE(std::equal(handed.getSamples(), handed.getSamples() + handed.getSampleCount(), direct.getSamples()));
+        EXPECT_TRUE(track->samples.empty()) << "the handed track's samples were kept beside the buffer's";
+    }
 }
 
 TEST_F(MediaFailure, EmbeddedMediaDecodeAndTheShowIsReadyToRun)

@@ -69,7 +69,7 @@ template <class Standing> [[noreturn]] void runStanding(float standAt)
     runWindow = &intro.m_window;
     Standing standing(intro, standAt);
     intro.m_timeline = &standing;
-    std::exit(runIntro(intro, false, false) + 10); // a run that returns instead of leaving shows as 10 or 11
+    std::exit(runIntro(intro, false, nullptr) + 10); // a run that returns instead of leaving shows as 10 or 11
 }
 } // namespace
 

@@ -4,6 +4,7 @@
 #error "sound/sdl/Sound.cpp is the SDL2 player: build it with VIMBRA_SDL_SOUND defined"
 #endif
 
+#include "sound/Decoded.hpp"
 #include "sound/Sound.hpp"
 
 #include <SFML/System/Err.hpp>
@@ -209,8 +210,16 @@ SoundBuffer::~SoundBuffer()
 bool SoundBuffer::loadFromMemory(const void* data, std::size_t sizeInBytes)
 {
     DecodedFlac track;
-    if (!decodeTrack(data, sizeInBytes, track))
-        return false;
+    return decodeTrack(data, sizeInBytes, track) && loadDecoded(*this, track);
+}
+
+bool decodeAhead(const void* data, std::size_t sizeInBytes, DecodedFlac& track)
+{
+    return decodeTrack(data, sizeInBytes, track);
+}
+
+bool loadDecoded(SoundBuffer& buffer, DecodedFlac& track)
+{
     // The device plays at one rate and resamples nothing of ours.
     if (track.sampleRate != deviceRate || track.channelCount < 1 || track.channelCount > 2)
     {
@@ -219,9 +228,10 @@ bool SoundBuffer::loadFromMemory(const void* data, std::size_t sizeInBytes)
                   << std::endl;
         return false;
     }
-    stopSounds();
+    buffer.stopSounds();
     DeviceLock lock;
-    adopt(track);
+    buffer.adopt(track);
+    track = DecodedFlac();
     return true;
 }
 

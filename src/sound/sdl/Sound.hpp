@@ -28,6 +28,7 @@ class SoundBuffer : public SampleBuffer<Sound>
   private:
     friend class Sound;
     friend struct Device;
+    friend bool loadDecoded(SoundBuffer& buffer, DecodedFlac& track);
 };
 
 // One playing of a buffer. Without an audio device it does nothing: status Stopped, offset 0, as SFML.
