@@ -16,8 +16,8 @@ FAULTS = [
     (re.compile(r'(?<![\w.~$}/-])/(?:tmp|var/tmp|root|home|Users)(?=[/"\'\s:;)]|$)', re.M),
      "names a folder of one machine"),
 ]
-# Where naming /tmp is the point: CI mounts a private one over the machine's.
-ALLOWED = {".ci/run"}
+# Where naming such folders is the point: CI mounts a private /tmp over the machine's, and this check plants them.
+ALLOWED = {".ci/run", "tests/house/test_inside_clone.py"}
 
 
 def tracked_texts(root):
