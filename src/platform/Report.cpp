@@ -13,6 +13,7 @@ void showFailure(const char* program, const char* message);
 namespace
 {
 const char* programName = "vimbra-invitation";
+std::string lastFailure;
 
 // Formats the message into `message` and writes the line on stderr.
 void writeLine(char (&message)[512], const char* format, va_list args)
@@ -34,7 +35,15 @@ void platform::reportFailure(const char* format, ...)
     va_start(args, format);
     writeLine(message, format, args);
     va_end(args);
+    lastFailure = message;
     showFailure(programName, message);
+}
+
+std::string platform::takeFailure()
+{
+    std::string taken;
+    taken.swap(lastFailure);
+    return taken;
 }
 
 void platform::logProblem(const char* format, ...)
