@@ -5,16 +5,10 @@
 
 #include "platform/PageOpener.hpp"
 
-#include <emscripten.h>
-
-// clang-format off
-// noopener keeps the event page from reaching back into ours.
-EM_JS(void, vimbraOpenPage, (const char* url), {
-    window.open(UTF8ToString(url), '_blank', 'noopener');
-});
-// clang-format on
+// From the page's contract (web/contract.js).
+extern "C" void vimbra_open_page(const char* url);
 
 void openPage(const char* url)
 {
-    vimbraOpenPage(url);
+    vimbra_open_page(url);
 }

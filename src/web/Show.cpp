@@ -21,79 +21,16 @@
 #include <memory>
 #include <string>
 
-// clang-format off
-EM_JS(void, vimbraShowEnded, (), {
-    if (Module['showEnded'])
-        Module['showEnded']();
-});
-
-// 0 running, 1 suspended or interrupted (a call, an app switch, a hidden tab), 2 closed or none.
-EM_JS(int, vimbraAudioState, (), {
-    const context = Module['audioContext'];
-    if (!context || context.state === 'closed')
-        return 2;
-    return context.state === 'running' ? 0 : 1;
-});
-
-// The page's line while the show waits for its sound: shown with 1, gone with 0.
-EM_JS(void, vimbraShowPaused, (int paused), {
-    if (Module['showPaused'])
-        Module['showPaused'](paused !== 0);
-});
-
-// While on, the page asks its audio context to run again on every tap, click or key: where the browser wants a
-// gesture for that, one of them is it.
-EM_JS(void, vimbraResumeOnGesture, (int on), {
-    const events = ['pointerdown', 'touchend', 'keydown', 'click'];
-    if (Module['vimbraResume']) {
-        for (const name of events)
-            document.removeEventListener(name, Module['vimbraResume'], true);
-        Module['vimbraResume'] = null;
-    }
-    if (!on)
-        return;
-    Module['vimbraResume'] = () => {
-        const context = Module['audioContext'];
-        if (context && context.state !== 'running' && context.state !== 'closed')
-            context.resume().catch(() => {});
-    };
-    for (const name of events)
-        document.addEventListener(name, Module['vimbraResume'], true);
-});
-
-// Asks without a gesture: enough where the visitor has already let the page play (a return to the tab).
-EM_JS(void, vimbraAudioResume, (), {
-    const context = Module['audioContext'];
-    if (context && context.state !== 'running' && context.state !== 'closed')
-        context.resume().catch(() => {});
-});
-
-// The screen stays on while the show plays, where the browser offers it; the browser drops the lock itself
-// when the page is hidden, so a return asks again.
-EM_JS(void, vimbraKeepAwake, (int on), {
-    const wake = Module['vimbraWake'] || (Module['vimbraWake'] = {lock: null, wanted: false});
-    wake.wanted = on !== 0;
-    if (!wake.wanted) {
-        if (wake.lock)
-            wake.lock.release().catch(() => {});
-        wake.lock = null;
-        return;
-    }
-    if (wake.lock || !navigator.wakeLock || document.hidden)
-        return;
-    navigator.wakeLock.request('screen').then((lock) => {
-        if (!wake.wanted) {
-            lock.release().catch(() => {});
-            return;
-        }
-        wake.lock = lock;
-        lock.addEventListener('release', () => {
-            if (wake.lock === lock)
-                wake.lock = null;
-        });
-    }, () => {});
-});
-// clang-format on
+// From the page's contract (web/contract.js), which says what each tells the page.
+extern "C"
+{
+void vimbra_page_started();
+void vimbra_page_paused(int on);
+void vimbra_page_ended();
+void vimbra_page_failed(const char* line);
+void vimbra_resume_on_gesture(int on);
+void vimbra_keep_awake(int on);
+}
 
 namespace
 {
@@ -110,13 +47,6 @@ constexpr double lostContextMilliseconds = 4000.0;
 // letter, saying how to go on once the wait is noticeable, and gives up only on one that never runs.
 constexpr float firstRunNoticeSeconds = 1.f;
 constexpr float firstRunLimitSeconds = 10.f;
-
-enum AudioState
-{
-    AudioRunning = 0,
-    AudioSuspended = 1,
-    AudioClosed = 2
-};
 
 struct Show
 {
@@ -147,10 +77,10 @@ void stopStepping()
     if (current->hiddenTimer != 0)
         emscripten_clear_interval(current->hiddenTimer);
     emscripten_set_visibilitychange_callback(nullptr, false, nullptr);
-    vimbraResumeOnGesture(0);
-    vimbraKeepAwake(0);
+    vimbra_resume_on_gesture(0);
+    vimbra_keep_awake(0);
     if (current->paused)
-        vimbraShowPaused(0);
+        vimbra_page_paused(0);
 }
 
 // The show and its sounds go; the page offers the prompt again.
@@ -158,15 +88,22 @@ void finish()
 {
     stopStepping();
     current.reset();
-    vimbraShowEnded();
+    vimbra_page_ended();
 }
 
-// A show that cannot go on says why in one line, which the page shows instead of the canvas.
+// A show that cannot go on says why in one line, which the page shows instead of the canvas; the line is on the
+// console already.
+void failReported(const std::string& line)
+{
+    stopStepping();
+    current.reset();
+    vimbra_page_failed(line.c_str());
+}
+
 void fail(const char* cause)
 {
     platform::reportFailure("%s", cause);
-    stopStepping();
-    current.reset();
+    failReported(platform::takeFailure());
 }
 
 // A context that ran and now waits (suspended by the browser, interrupted by the system) holds the show where
@@ -174,18 +111,18 @@ void fail(const char* cause)
 // True while held.
 bool heldForSound(Show& show)
 {
-    switch (vimbraAudioState())
+    switch (sound::contextState())
     {
-    case AudioRunning:
+    case sound::ContextState::Running:
         show.audioRan = true;
         if (show.paused)
         {
             show.paused = false;
             show.frame.forgetStillness(show.frameClock.getElapsedTime());
-            vimbraShowPaused(0);
+            vimbra_page_paused(0);
         }
         return false;
-    case AudioSuspended:
+    case sound::ContextState::Suspended:
         if (!show.audioRan)
         {
             // The black picture before the first letter, presented every frame: Firefox stalled for one to three
@@ -199,9 +136,10 @@ bool heldForSound(Show& show)
         if (!show.paused)
         {
             show.paused = true;
-            vimbraShowPaused(1);
+            vimbra_page_paused(1);
         }
         return true;
+    case sound::ContextState::Closed: break; // the step ends the show
     }
     return false;
 }
@@ -209,14 +147,18 @@ bool heldForSound(Show& show)
 void step()
 {
     Show& show = *current;
+    // A scene that cannot go on (a track that does not decode) has reported why.
     if (!show.intro.isRunning())
-        return finish();
-    if (vimbraAudioState() == AudioClosed)
+    {
+        const std::string reported = platform::takeFailure();
+        return reported.empty() ? finish() : failReported(reported);
+    }
+    if (sound::contextState() == sound::ContextState::Closed)
         return fail("the browser closed the show's audio");
     if (show.intro.m_window.contextLost() &&
         emscripten_get_now() - show.intro.m_window.contextLostAt() > lostContextMilliseconds)
         return fail("the browser took the show's drawing away and did not give it back");
-    if (!show.audioRan && vimbraAudioState() == AudioSuspended &&
+    if (!show.audioRan && sound::contextState() == sound::ContextState::Suspended &&
         show.frameClock.getElapsedTime().asSeconds() > firstRunLimitSeconds)
         return fail("the browser's audio does not start");
     if (heldForSound(show))
@@ -266,8 +208,8 @@ EM_BOOL visibilityChanged(int, const EmscriptenVisibilityChangeEvent* event, voi
             emscripten_clear_interval(current->hiddenTimer);
         current->hiddenTimer = 0;
         if (current->paused)
-            vimbraAudioResume();
-        vimbraKeepAwake(1);
+            sound::resumeContext();
+        vimbra_keep_awake(1);
     }
     return EM_FALSE;
 }
@@ -317,41 +259,33 @@ void keyEvent()
 } // namespace
 
 // Called by the page on the visitor's choice, after it made the audio context (and, for full screen, asked the
-// browser for it). 0 when the show runs; otherwise the page has been told why not.
-extern "C" EMSCRIPTEN_KEEPALIVE int vimbra_start(int fullscreen)
+// browser for it). Answers with the page's started or failed before it returns.
+extern "C" EMSCRIPTEN_KEEPALIVE void vimbra_start(int fullscreen)
 {
     if (current)
-        return 0;
-    if (!sound::deviceOpen())
-    {
-        platform::reportFailure("this browser has no audio output for the show");
-        return 1;
-    }
+        return;
+    platform::takeFailure();
     current = std::make_unique<Show>(++showsStarted);
+    if (!sound::deviceOpen())
+        return fail("this browser has no audio output for the show");
     Intro& intro = current->intro;
     intro.setTitle(texts::windowTitle);
     intro.start(fullscreen != 0);
     // The browser's full screen leaves by itself when a new tab opens, so F never has to close the window here.
     intro.m_fullscreen = false;
     if (!intro.m_window.isOpen())
-    {
-        fail("this browser cannot draw the show (no WebGL)");
-        return 1;
-    }
+        return fail("this browser cannot draw the show (no WebGL)");
     intro.loadJingleAndFont();
+    // The loading step has said which asset failed.
     if (intro.m_state == Stopped)
-    {
-        // The loading step has said which asset failed.
-        current.reset();
-        return 1;
-    }
+        return failReported(platform::takeFailure());
     warmUp(intro);
     intro.m_window.onKeyEvent(keyEvent);
     emscripten_set_visibilitychange_callback(nullptr, false, visibilityChanged);
-    vimbraResumeOnGesture(1);
-    vimbraKeepAwake(1);
+    vimbra_resume_on_gesture(1);
+    vimbra_keep_awake(1);
     emscripten_request_animation_frame_loop(animationFrame, loopOwner(current->id));
-    return 0;
+    vimbra_page_started();
 }
 
 // Ends a running show, as Escape does.

@@ -1,5 +1,5 @@
-// The intro's sounds in a browser, played through the page's Web Audio context (Module.audioContext, made by
-// the page on the visitor's click, the gesture a browser asks for before sound).
+// The intro's sounds in a browser, played through the page's Web Audio context (made by the page on the
+// visitor's click, the gesture a browser asks for before sound).
 #if !defined(__EMSCRIPTEN__)
 #error "sound/web/Sound.cpp is for the browser; the desktop plays through SFML or our SDL2 player"
 #endif
@@ -7,92 +7,22 @@
 #include "sound/FlacDecode.hpp"
 #include "sound/Sound.hpp"
 
-#include <emscripten.h>
-
 #include <algorithm>
 #include <cstring>
 #include <utility>
 #include <vector>
 
-// clang-format off
-EM_JS(int, vimbraAudioOpen, (), {
-    const context = Module['audioContext'];
-    return context && context.state !== 'closed' ? 1 : 0;
-});
-
-EM_JS(double, vimbraAudioNow, (), {
-    return Module['audioContext'].currentTime;
-});
-
-// Samples to a context buffer at the track's own rate: the context plays it at its rate, resampling if it must.
-EM_JS(int, vimbraAudioBufferCreate, (const short* samples, int frames, int channels, int rate), {
-    const context = Module['audioContext'];
-    const audio = Module['vimbraAudio'] || (Module['vimbraAudio'] = {
-        next: 1,
-        buffers: new Map(),
-        sources: new Map(),
-        // When sounds start and stop: a little ahead of the context's clock, since its thread renders ahead of it
-        // and a change it gets for a past moment lands on whatever block it is at; and one moment for all the
-        // changes of one frame, so the jingle's stop and the soundtrack's start meet on the same sample.
-        changeTime() {
-            if (this.pending === undefined) {
-                this.pending = Module['audioContext'].currentTime + 0.05;
-                queueMicrotask(() => { this.pending = undefined; });
-            }
-            return this.pending;
-        },
-    });
-    let buffer;
-    try {
-        buffer = context.createBuffer(channels, frames, rate);
-    } catch (error) {
-        console.error('vimbra-invitation: the audio context refused a track: ' + error);
-        return 0;
-    }
-    const first = samples >> 1;
-    for (let channel = 0; channel < channels; ++channel) {
-        const out = buffer.getChannelData(channel);
-        for (let i = 0, j = first + channel; i < frames; ++i, j += channels)
-            out[i] = HEAP16[j] / 32768;
-    }
-    const handle = audio.next++;
-    audio.buffers.set(handle, buffer);
-    return handle;
-});
-
-EM_JS(void, vimbraAudioBufferRelease, (int handle), {
-    Module['vimbraAudio'].buffers.delete(handle);
-});
-
-// Returns the context time of the track's first sample through startedAt.
-EM_JS(int, vimbraAudioStart, (int buffer, double offset, double* startedAt), {
-    const context = Module['audioContext'];
-    const audio = Module['vimbraAudio'];
-    const source = context.createBufferSource();
-    source.buffer = audio.buffers.get(buffer);
-    source.connect(context.destination);
-    const when = audio.changeTime();
-    source.start(when, offset);
-    source.onended = () => source.disconnect();
-    HEAPF64[startedAt >> 3] = when - offset;
-    const handle = audio.next++;
-    audio.sources.set(handle, source);
-    return handle;
-});
-
-EM_JS(void, vimbraAudioStop, (int handle), {
-    const audio = Module['vimbraAudio'];
-    const source = audio.sources.get(handle);
-    if (!source)
-        return;
-    audio.sources.delete(handle);
-    try {
-        source.stop(audio.changeTime());
-    } catch (error) {
-        // Already ended: nothing left to stop.
-    }
-});
-// clang-format on
+// From the page's contract (web/contract.js).
+extern "C"
+{
+int vimbra_audio_state();
+double vimbra_audio_now();
+int vimbra_audio_buffer_create(const short* samples, int frames, int channels, int rate);
+void vimbra_audio_buffer_release(int handle);
+int vimbra_audio_start(int buffer, double offset, double* startedAt);
+void vimbra_audio_stop(int handle);
+void vimbra_audio_resume();
+}
 
 namespace
 {
@@ -144,9 +74,19 @@ void sound::decodeAhead(const void* data, std::size_t sizeInBytes)
         decodedAhead().push_back(std::move(decoded));
 }
 
+sound::ContextState sound::contextState()
+{
+    return static_cast<ContextState>(vimbra_audio_state());
+}
+
+void sound::resumeContext()
+{
+    vimbra_audio_resume();
+}
+
 bool sound::deviceOpen()
 {
-    return vimbraAudioOpen() != 0;
+    return contextState() != ContextState::Closed;
 }
 
 namespace sound
@@ -161,7 +101,7 @@ void SoundBuffer::release()
 {
     resetSounds();
     if (m_handle != 0)
-        vimbraAudioBufferRelease(m_handle);
+        vimbra_audio_buffer_release(m_handle);
     m_handle = 0;
 }
 
@@ -177,7 +117,7 @@ bool SoundBuffer::loadFromMemory(const void* data, std::size_t sizeInBytes)
     const DecodedFlac& track = *decoded;
     const std::uint64_t frames = track.samples.size() / track.channelCount;
     const int handle =
-        vimbraAudioBufferCreate(track.samples.data(), static_cast<int>(frames), static_cast<int>(track.channelCount),
+        vimbra_audio_buffer_create(track.samples.data(), static_cast<int>(frames), static_cast<int>(track.channelCount),
                                 static_cast<int>(track.sampleRate));
     if (handle == 0)
         return false;
@@ -207,20 +147,20 @@ void Sound::resetBuffer()
 void Sound::silence()
 {
     if (m_source != 0)
-        vimbraAudioStop(m_source);
+        vimbra_audio_stop(m_source);
     m_source = 0;
 }
 
 void Sound::startAt(double offsetSeconds)
 {
     silence();
-    m_source = vimbraAudioStart(m_buffer->m_handle, offsetSeconds, &m_startedAt);
+    m_source = vimbra_audio_start(m_buffer->m_handle, offsetSeconds, &m_startedAt);
     m_status = Playing;
 }
 
 void Sound::noticeEnd() const
 {
-    if (m_status == Playing && vimbraAudioNow() - m_startedAt >= seconds(m_buffer->getDuration()))
+    if (m_status == Playing && vimbra_audio_now() - m_startedAt >= seconds(m_buffer->getDuration()))
         m_status = Stopped;
 }
 
@@ -239,7 +179,7 @@ void Sound::pause()
     noticeEnd();
     if (m_status != Playing)
         return;
-    m_heldOffset = vimbraAudioNow() - m_startedAt;
+    m_heldOffset = vimbra_audio_now() - m_startedAt;
     silence();
     m_status = Paused;
 }
@@ -263,7 +203,7 @@ gfx::Time Sound::getPlayingOffset() const
     switch (m_status)
     {
     // A track starts a moment after play(): until then it stands at its first sample.
-    case Playing: return toTime(std::max(vimbraAudioNow() - m_startedAt, 0.0));
+    case Playing: return toTime(std::max(vimbra_audio_now() - m_startedAt, 0.0));
     case Paused: return toTime(m_heldOffset);
     default: return gfx::Time::Zero;
     }

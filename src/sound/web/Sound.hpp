@@ -18,6 +18,19 @@ class Sound;
 // kept for the page's life (loadFromMemory keeps what it decodes too).
 void decodeAhead(const void* data, std::size_t sizeInBytes);
 
+// The page's audio context: running; suspended or interrupted (a call, an app switch, a hidden tab); closed or
+// none.
+enum class ContextState
+{
+    Running = 0,
+    Suspended = 1,
+    Closed = 2
+};
+ContextState contextState();
+
+// Asks a waiting context to run again, without a gesture: enough where the visitor has let the page play before.
+void resumeContext();
+
 // A whole track in the page's audio context.
 class SoundBuffer : public BufferBase<Sound>
 {

@@ -1,6 +1,7 @@
 // The page around the show: loads the code with a progress bar and asks "Which?" as soon as it is in, while the
 // two tracks download behind the prompt; makes the audio context on the visitor's choice (the gesture a browser
 // asks for before sound) and starts the show once the tracks are in; says in one line why when it cannot play.
+// What the page gives the program and hears back from it is listed at the head of src/web/contract.js.
 (() => {
   'use strict';
 
@@ -144,9 +145,7 @@
   function startShow(fullscreen) {
     waiting = null;
     setState('playing');
-    page.canvas.focus();
-    if (Module._vimbra_start(fullscreen ? 1 : 0) !== 0 && state() === 'playing')
-      end('failed', 'The show could not start.', true);
+    Module._vimbra_start(fullscreen ? 1 : 0);
   }
 
   function begin(fullscreen) {
@@ -204,7 +203,8 @@
     audioContext: null,
     print: (line) => console.log(line),
     printErr: (line) => console.error(line),
-    showFailure: (line) => {
+    showStarted: () => page.canvas.focus(),
+    showFailed: (line) => {
       if (!broken)
         end('failed', 'The show cannot go on: ' + line + '.', true);
     },
