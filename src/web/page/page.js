@@ -33,23 +33,11 @@
   const FILE_ADVICE = 'Opened as a file, the browser keeps the show from loading its parts: serve this folder' +
     ' (python3 -m http.server in it) or put it on any static web host, and open its address.';
 
-  let runtimeReady = false;
-  let tracks = null; // the tracks' bytes once both are in, handed to the program once it runs
-  let tracksHanded = false;
-  let waiting = null; // the visitor's choice, made before the tracks were in
-  // After an uncaught error the program's state is unknown: only a fresh page starts it again.
-  let broken = false;
+  // What has arrived: the code once it runs, the tracks' bytes until they are handed to it.
+  const loaded = {code: false, tracks: null, tracksHanded: false};
   // Whether the whole page is in full screen (on a touch screen), so that leaving it puts the show back in the
   // window.
   let pageFullscreen = false;
-
-  function state() {
-    return document.body.dataset.state;
-  }
-
-  function setState(next) {
-    document.body.dataset.state = next;
-  }
 
   function stopAudio() {
     const context = Module.audioContext;
@@ -63,30 +51,88 @@
       document.exitFullscreen().catch(() => {});
   }
 
-  // The show is over or cannot go on: one line, and a way to start again when starting again can help.
-  function end(next, line, canRetry) {
-    waiting = null;
+  // The show is over, cannot go on or was never wanted: one line, and a way to start again when that can help.
+  function conclude(line, canRetry) {
     stopAudio();
     leaveFullscreen();
     page.notice.hidden = true;
     page.message.textContent = line;
     page.again.hidden = !canRetry;
-    setState(next);
-    if (canRetry)
-      page.again.focus();
+    paused.hidden = true;
   }
 
-  function offerPrompt() {
-    delete document.body.dataset.fit;
-    setState('prompt');
-    page.windowButton.focus();
+  function makeAudioContext() {
+    const Context = window.AudioContext || window.webkitAudioContext;
+    // The tracks' own rate, so they play sample for sample where the browser allows it.
+    try {
+      return new Context({sampleRate: Module._vimbra_track_rate()});
+    } catch (error) {
+      return new Context();
+    }
   }
 
-  // An error nobody caught while the show runs would leave its picture still under the music.
-  function crashed(what) {
-    if (state() !== 'playing' && state() !== 'waiting')
+  function askFullscreen() {
+    // A touch screen has its End button and lines on the page: the whole page goes full screen, the canvas
+    // filling it.
+    const target = touch ? document.documentElement : page.canvas;
+    if (target.requestFullscreen) {
+      pageFullscreen = touch;
+      if (touch)
+        document.body.dataset.fit = 'page';
+      target.requestFullscreen().catch(() => go('refused'));
+    } else {
+      go('refused');
+    }
+  }
+
+  // Where the browser gives no full screen or refuses it, the show fills the page and says so in one line.
+  function fillPage() {
+    pageFullscreen = false;
+    document.body.dataset.fit = 'page';
+    page.notice.textContent = 'This browser gives the show no full screen here: it fills the page instead.';
+    page.notice.hidden = false;
+    setTimeout(() => { page.notice.hidden = true; }, 6000);
+  }
+
+  // Both tracks to the program, once both are in and it runs.
+  function handTracks() {
+    if (loaded.tracksHanded || !loaded.tracks || !loaded.code)
       return;
-    broken = true;
+    const tracks = loaded.tracks;
+    const sizes = tracks.map((bytes) => bytes.length);
+    const at = sizes.map((size) => Module._malloc(size));
+    tracks.forEach((bytes, i) => Module.HEAPU8.set(bytes, at[i]));
+    Module._vimbra_tracks(at[0], sizes[0], at[1], sizes[1]);
+    loaded.tracks = null;
+    loaded.tracksHanded = true;
+    document.body.dataset.tracks = 'in';
+    go('tracksIn');
+  }
+
+  // The visitor's journey: its states (the names the style sees on the body's data-state) and the ways out of
+  // each. A way does its work and names the state it leads to, or null to stay; a way a state does not list is
+  // nothing there (a second click, an Escape after the end, the program's word after a crash).
+  const exit = () => {
+    conclude('Nothing plays: you chose Exit.', true);
+    return 'exited';
+  };
+  // Starting again may help, from the prompt.
+  const failed = (line) => {
+    conclude(line, true);
+    return 'failed';
+  };
+  // The page cannot go on at all (no feature it needs, a file it cannot have): no way back.
+  const cannot = (line) => {
+    conclude(line, false);
+    return 'failed';
+  };
+  // After an error nobody caught the program's state is unknown: only a fresh page starts it again.
+  const broke = (line) => {
+    journey.fresh = true;
+    return failed(line);
+  };
+  // An error nobody caught while the show runs would leave its picture still under the music.
+  const crashed = (what) => {
     try {
       if (Module._vimbra_stop)
         Module._vimbra_stop();
@@ -94,8 +140,132 @@
       // The program is past helping; the line below is what counts.
     }
     const cause = String(what || 'unknown').replace(/\s+/g, ' ').trim();
-    end('failed', 'The show stopped on an error: ' + cause, true);
+    return broke('The show stopped on an error: ' + cause);
+  };
+  const again = () => {
+    if (journey.fresh) {
+      location.reload();
+      return null;
+    }
+    delete document.body.dataset.fit;
+    return 'prompt';
+  };
+  const stay = (work) => (...args) => {
+    work(...args);
+    return null;
+  };
+
+  const WAYS = {
+    loading: {
+      codeIn: () => 'prompt',
+      cannot, broke,
+    },
+    prompt: {
+      // The audio context is made within the visitor's click, the gesture a browser asks for before sound; the
+      // choice holds until the tracks are in.
+      choose: (fullscreen) => {
+        let context;
+        try {
+          context = makeAudioContext();
+        } catch (error) {
+          return failed('This browser cannot play the show: its audio could not be started.');
+        }
+        context.resume().catch(() => {});
+        Module.audioContext = context;
+        journey.fullscreen = fullscreen;
+        journey.fullscreenAsked = false;
+        return loaded.tracksHanded ? 'playing' : 'waiting';
+      },
+      exit, cannot, broke,
+    },
+    waiting: {
+      tracksIn: () => 'playing',
+      refused: stay(fillPage),
+      exit, cannot, crashed, broke,
+    },
+    playing: {
+      started: stay(() => page.canvas.focus()),
+      paused: stay((on) => { paused.hidden = !on; }),
+      ended: () => {
+        conclude('The show has ended. Thanks for watching!', true);
+        return 'ended';
+      },
+      failed: (line) => failed('The show cannot go on: ' + line + '.'),
+      refused: stay(fillPage),
+      stop: stay(() => Module._vimbra_stop()),
+      // A tap or click on the invitation's address line opens the event page, within the click as browsers
+      // require.
+      tap: stay((event) => {
+        const box = page.canvas.getBoundingClientRect();
+        const x = (event.clientX - box.left) * page.canvas.width / box.width;
+        const y = (event.clientY - box.top) * page.canvas.height / box.height;
+        Module._vimbra_click(x, y);
+      }),
+      crashed, broke,
+    },
+    ended: {again, broke},
+    exited: {again, broke},
+    failed: {again, broke},
+  };
+
+  // Full screen is asked once per choice, within the visitor's click, once the page shows the state it leads to.
+  function fullscreenOnce() {
+    if (journey.fullscreen && !journey.fullscreenAsked) {
+      journey.fullscreenAsked = true;
+      askFullscreen();
+    }
   }
+  function offerAgain() {
+    if (!page.again.hidden)
+      page.again.focus();
+  }
+
+  // What entering a state does, after the body shows it.
+  const ARRIVALS = {
+    prompt: () => page.windowButton.focus(),
+    waiting: fullscreenOnce,
+    // The canvas is on the page now, for the program to draw in.
+    playing: () => {
+      fullscreenOnce();
+      Module._vimbra_start(journey.fullscreen ? 1 : 0);
+    },
+    ended: offerAgain,
+    exited: offerAgain,
+    failed: offerAgain,
+  };
+
+  const journey = {state: document.body.dataset.state, fullscreen: false, fullscreenAsked: false, fresh: false};
+
+  function go(way, ...args) {
+    const take = WAYS[journey.state][way];
+    if (!take)
+      return;
+    const next = take(...args);
+    if (next === null || next === journey.state)
+      return;
+    journey.state = next;
+    document.body.dataset.state = next;
+    if (ARRIVALS[next])
+      ARRIVALS[next]();
+  }
+
+  // What the program tells the page (web/contract.js).
+  const Module = {
+    canvas: page.canvas,
+    audioContext: null,
+    print: (line) => console.log(line),
+    printErr: (line) => console.error(line),
+    showStarted: () => go('started'),
+    showPaused: (on) => go('paused', on),
+    showEnded: () => go('ended'),
+    showFailed: (line) => go('failed', line),
+    onRuntimeInitialized: () => {
+      loaded.code = true;
+      go('codeIn');
+      handTracks();
+    },
+    onAbort: (what) => go('broke', 'The show stopped: ' + what),
+  };
 
   // What the page needs before it offers the show at all.
   function missingFeature() {
@@ -120,110 +290,6 @@
       lose.loseContext();
     return null;
   }
-
-  function makeAudioContext() {
-    const Context = window.AudioContext || window.webkitAudioContext;
-    // The tracks' own rate, so they play sample for sample where the browser allows it.
-    try {
-      return new Context({sampleRate: Module._vimbra_track_rate()});
-    } catch (error) {
-      return new Context();
-    }
-  }
-
-  // Where the browser gives no full screen or refuses it, the show fills the page and says so in one line.
-  function fullscreenRefused() {
-    pageFullscreen = false;
-    if (state() !== 'playing' && state() !== 'waiting')
-      return;
-    document.body.dataset.fit = 'page';
-    page.notice.textContent = 'This browser gives the show no full screen here: it fills the page instead.';
-    page.notice.hidden = false;
-    setTimeout(() => { page.notice.hidden = true; }, 6000);
-  }
-
-  function startShow(fullscreen) {
-    waiting = null;
-    setState('playing');
-    Module._vimbra_start(fullscreen ? 1 : 0);
-  }
-
-  function begin(fullscreen) {
-    let context;
-    try {
-      context = makeAudioContext();
-    } catch (error) {
-      end('failed', 'This browser cannot play the show: its audio could not be started.', true);
-      return;
-    }
-    context.resume().catch(() => {});
-    Module.audioContext = context;
-    const ready = tracksHanded;
-    if (ready) {
-      setState('playing');
-    } else {
-      // The choice holds until the tracks are in.
-      waiting = {fullscreen: fullscreen};
-      setState('waiting');
-    }
-    if (fullscreen) {
-      // A touch screen has its End button and lines on the page: the whole page goes full screen, the canvas
-      // filling it.
-      const target = touch ? document.documentElement : page.canvas;
-      if (target.requestFullscreen) {
-        pageFullscreen = touch;
-        if (touch)
-          document.body.dataset.fit = 'page';
-        target.requestFullscreen().catch(fullscreenRefused);
-      } else {
-        fullscreenRefused();
-      }
-    }
-    if (ready)
-      startShow(fullscreen);
-  }
-
-  // Both tracks to the program, once both are in and it runs; a choice already made starts the show.
-  function handTracks() {
-    if (tracksHanded || !tracks || !runtimeReady)
-      return;
-    const sizes = tracks.map((bytes) => bytes.length);
-    const at = sizes.map((size) => Module._malloc(size));
-    tracks.forEach((bytes, i) => Module.HEAPU8.set(bytes, at[i]));
-    Module._vimbra_tracks(at[0], sizes[0], at[1], sizes[1]);
-    tracks = null;
-    tracksHanded = true;
-    document.body.dataset.tracks = 'in';
-    if (waiting)
-      startShow(waiting.fullscreen);
-  }
-
-  const Module = {
-    canvas: page.canvas,
-    audioContext: null,
-    print: (line) => console.log(line),
-    printErr: (line) => console.error(line),
-    showStarted: () => page.canvas.focus(),
-    showFailed: (line) => {
-      if (!broken)
-        end('failed', 'The show cannot go on: ' + line + '.', true);
-    },
-    showEnded: () => {
-      if (!broken)
-        end('ended', 'The show has ended. Thanks for watching!', true);
-    },
-    showPaused: (on) => { paused.hidden = !on; },
-    onRuntimeInitialized: () => {
-      runtimeReady = true;
-      if (state() === 'loading')
-        offerPrompt();
-      handTracks();
-    },
-    onAbort: (what) => {
-      broken = true;
-      end('failed', 'The show stopped: ' + what, true);
-    },
-  };
 
   // A file's bytes, its progress told as (received, total) with total 0 while unknown.
   async function download(name, progress) {
@@ -259,9 +325,8 @@
 
   function loadFailed(error) {
     if (location.protocol === 'file:')
-      return end('failed', FILE_ADVICE, false);
-    broken = true;
-    end('failed', 'The show could not be loaded: ' + error.message + '.', true);
+      return go('cannot', FILE_ADVICE);
+    go('broke', 'The show could not be loaded: ' + error.message + '.');
   }
 
   // The tracks behind the prompt, both at once, their progress shown together.
@@ -274,7 +339,7 @@
         page.tracksProgress.value = Math.min(received.reduce((a, b) => a + b, 0) / total, 1);
     };
     try {
-      tracks = await Promise.all(TRACKS.map((name, i) => download(name, (got, total) => {
+      loaded.tracks = await Promise.all(TRACKS.map((name, i) => download(name, (got, total) => {
         received[i] = got;
         totals[i] = total;
         shown();
@@ -292,7 +357,7 @@
   async function load() {
     const missing = missingFeature();
     if (missing) {
-      end('failed', missing, false);
+      go('cannot', missing);
       return;
     }
     try {
@@ -302,7 +367,7 @@
       });
       const drawing = missingDrawing();
       if (drawing) {
-        end('failed', drawing, false);
+        go('cannot', drawing);
         return;
       }
       Module.wasmBinary = (await code).buffer;
@@ -326,40 +391,22 @@
     pageFullscreen = false;
     delete document.body.dataset.fit;
   });
-  document.getElementById('stop').addEventListener('click', () => {
-    if (Module._vimbra_stop)
-      Module._vimbra_stop();
-  });
+  document.getElementById('stop').addEventListener('click', () => go('stop'));
 
-  window.addEventListener('error', (event) => crashed(event.message || event.error));
+  window.addEventListener('error', (event) => go('crashed', event.message || event.error));
   window.addEventListener('unhandledrejection', (event) =>
-    crashed(event.reason && event.reason.message ? event.reason.message : event.reason));
+    go('crashed', event.reason && event.reason.message ? event.reason.message : event.reason));
 
-  document.getElementById('fullscreen').addEventListener('click', () => begin(true));
-  page.windowButton.addEventListener('click', () => begin(false));
-  document.getElementById('exit').addEventListener('click', () =>
-    end('exited', 'Nothing plays: you chose Exit.', true));
-  page.again.addEventListener('click', () => {
-    if (broken)
-      location.reload();
-    else
-      offerPrompt();
-  });
+  document.getElementById('fullscreen').addEventListener('click', () => go('choose', true));
+  page.windowButton.addEventListener('click', () => go('choose', false));
+  document.getElementById('exit').addEventListener('click', () => go('exit'));
+  page.again.addEventListener('click', () => go('again'));
+  // Escape leaves the prompt and a choice still waiting; in the show, the program hears it.
   document.addEventListener('keydown', (event) => {
-    if (event.key !== 'Escape')
-      return;
-    if (state() === 'prompt' || state() === 'waiting')
-      end('exited', 'Nothing plays: you chose Exit.', true);
+    if (event.key === 'Escape')
+      go('exit');
   });
-  // A tap or click on the invitation's address line opens the event page, within the click as browsers require.
-  page.canvas.addEventListener('click', (event) => {
-    if (state() !== 'playing' || !Module._vimbra_click)
-      return;
-    const box = page.canvas.getBoundingClientRect();
-    const x = (event.clientX - box.left) * page.canvas.width / box.width;
-    const y = (event.clientY - box.top) * page.canvas.height / box.height;
-    Module._vimbra_click(x, y);
-  });
+  page.canvas.addEventListener('click', (event) => go('tap', event));
 
   // emscripten's code finds its settings and hooks under this one global name.
   window.Module = Module;
