@@ -1,7 +1,7 @@
 """The web libraries' script: a run that finds its prefix needs no network and rebuilds nothing; a wasm
-program configured on the prefix alone finds both libraries, links and reads a real font and decodes a real
-FLAC under Node; a missing tool is named with the Debian package that brings it, and sources apt cannot
-reach are said to be so."""
+program configured on the prefix alone finds FreeType and libFLAC, links and reads a real font and decodes a real
+FLAC under Node (libsidplayfp's user is the synthesiser's own wasm test); every library's licence is there; a
+missing tool is named with the Debian package that brings it, and sources apt cannot reach are said to be so."""
 
 import os
 import shutil
@@ -85,9 +85,10 @@ class Prefix(unittest.TestCase):
             "decoded {}".format(samples),
         ])
 
-    def test_licences_of_both_libraries(self):
+    def test_licences_of_every_library(self):
         for path in ("FreeType/FTL.TXT", "FreeType/LICENSE.TXT", "FreeType/debian-copyright",
-                     "libFLAC/COPYING.Xiph", "libFLAC/debian-copyright"):
+                     "libFLAC/COPYING.Xiph", "libFLAC/debian-copyright",
+                     "libsidplayfp/COPYING", "libsidplayfp/debian-copyright"):
             with self.subTest(path=path):
                 self.assertGreater(os.path.getsize(os.path.join(prefix, "share", "licenses", path)), 0)
 
