@@ -11,6 +11,9 @@ LAYERS = {
     "media": set(),
     # one header per seam, one file per platform: prompt, page opener, memory, entry, failure reports
     "platform": {"texts"},
+    # the music made from the SID tunes: libsidplayfp's emulation and our mastering, for sidrender and the web
+    # build only (libsidplayfp is GPL-2+: the desktop, Windows and capture programs never link it)
+    "synth": set(),
     # the drawing and system names the show uses: SFML's own, or our WebGL backend (gfx/web/)
     "gfx": set(),
     # the two sounds' seam: SFML's own, or ours over SDL2 (sound/sdl/), Web Audio (sound/web/) or nothing

@@ -1,9 +1,6 @@
-// Wraps the assembled player in a PSID, plays it through libsidplayfp's reSIDfp and writes the FLAC.
-#include <sidplayfp/SidConfig.h>
-#include <sidplayfp/SidInfo.h>
-#include <sidplayfp/SidTune.h>
-#include <sidplayfp/builders/residfp.h>
-#include <sidplayfp/sidplayfp.h>
+// Wraps the assembled player in a PSID, plays it through the synthesiser (libsidplayfp's reSIDfp and our
+// mastering, the page's own) and writes the FLAC and what the page needs to master the track as it plays.
+#include "synth/Engine.hpp"
 
 #include <FLAC++/encoder.h>
 
@@ -23,11 +20,8 @@
 namespace
 {
 
-constexpr unsigned kRate = 44100;
 constexpr uint16_t kLoad = 0x0800; // player.a's origin: init at +0, play at +3
-constexpr double kPeak = 0.8414;   // -1.5 dBFS, safely under the -1 dBFS ceiling
-constexpr int kFadeIn = 32;        // frames; softens the first edge without hiding the downbeat
-constexpr double kCross = 0.25;    // share of each chip sent to the far side
+constexpr long kPiece = 4096;      // frames rendered at a time
 
 struct Settings
 {
@@ -126,46 +120,6 @@ std::vector<uint8_t> makePsid(const std::vector<uint8_t>& code, const Settings& 
     return sid;
 }
 
-std::vector<short> play(const std::vector<uint8_t>& psid, long frames)
-{
-    sidplayfp engine;
-    ReSIDfpBuilder builder("vimbra");
-    builder.create(engine.info().maxsids());
-    if (!builder.getStatus())
-        throw std::runtime_error(builder.error());
-    builder.filter(true);
-    SidConfig cfg = engine.config();
-    cfg.frequency = kRate;
-    cfg.playback = SidConfig::STEREO;
-    cfg.sidEmulation = &builder;
-    cfg.samplingMethod = SidConfig::RESAMPLE_INTERPOLATE;
-    cfg.fastSampling = false;
-    cfg.defaultC64Model = SidConfig::PAL;
-    cfg.forceC64Model = true;
-    cfg.defaultSidModel = SidConfig::MOS8580;
-    cfg.forceSidModel = true;
-    cfg.powerOnDelay = 0; // the default is random, and we want the same bytes every run
-    if (!engine.config(cfg))
-        throw std::runtime_error(engine.error());
-    SidTune tune(psid.data(), static_cast<uint_least32_t>(psid.size()));
-    if (!tune.getStatus())
-        throw std::runtime_error(tune.statusString());
-    tune.selectSong(1);
-    if (!engine.load(&tune))
-        throw std::runtime_error(engine.error());
-    std::vector<short> pcm(static_cast<std::size_t>(frames) * 2);
-    std::size_t done = 0;
-    while (done < pcm.size())
-    {
-        uint_least32_t want = static_cast<uint_least32_t>(std::min<std::size_t>(pcm.size() - done, 8192));
-        uint_least32_t got = engine.play(pcm.data() + done, want);
-        if (got == 0)
-            throw std::runtime_error(std::string("emulation stopped: ") + engine.error());
-        done += got;
-    }
-    return pcm;
-}
-
 // The player's first tick comes some way into the emulation, after the driver has set up
 // the machine (and stepped the volume, which is no note). A probe song, the same player
 // whose stream only opens loud noise on its first tick, shows when that tick sounds.
@@ -203,62 +157,48 @@ std::size_t firstTick(const std::vector<short>& pcm)
     throw std::runtime_error("the probe stayed silent");
 }
 
-std::vector<double> master(const std::vector<short>& raw, std::size_t start, long frames, int fadeOut)
+// The mastering's gain, from a whole pass: the filtered track's peak lands at kPeak.
+double measureGain(const std::vector<uint8_t>& psid, const synth::Mastering& m)
 {
-    std::vector<double> out(static_cast<std::size_t>(frames) * 2);
-    const double keep = 1.0 - 2.0 * M_PI * 5.0 / kRate; // DC blocker corner at 5 Hz
-    for (int ch = 0; ch < 2; ++ch)
+    synth::Emulation emulation(psid.data(), psid.size());
+    emulation.skip(m.start);
+    synth::Master master(m);
+    std::vector<short> raw(kPiece * 2);
+    for (long done = 0; done < m.frames; done += kPiece)
     {
-        double prevIn = 0, prevOut = 0;
-        for (std::size_t f = 0; f < static_cast<std::size_t>(frames); ++f)
-        {
-            std::size_t i = (start + f) * 2;
-            double x = (1 - kCross) * raw[i + ch] + kCross * raw[i + 1 - ch];
-            if (f == 0)
-                prevIn = x;
-            prevOut = x - prevIn + keep * prevOut;
-            prevIn = x;
-            out[f * 2 + ch] = prevOut;
-        }
+        long n = std::min(kPiece, m.frames - done);
+        emulation.take(raw.data(), n);
+        master.measure(raw.data(), n);
     }
-    double peak = 1e-9;
-    for (double v : out)
-        peak = std::max(peak, std::fabs(v));
-    double gain = kPeak * 32767.0 / peak;
-    for (std::size_t f = 0; f < static_cast<std::size_t>(frames); ++f)
-    {
-        double g = gain;
-        if (f < kFadeIn)
-            g *= static_cast<double>(f) / kFadeIn;
-        std::size_t left = static_cast<std::size_t>(frames) - 1 - f;
-        if (left < static_cast<std::size_t>(fadeOut))
-            g *= 0.5 - 0.5 * std::cos(M_PI * left / fadeOut);
-        out[f * 2] *= g;
-        out[f * 2 + 1] *= g;
-    }
-    return out;
+    return synth::Master::gainFor(master.peak());
 }
 
-void writeFlac(const std::string& path, const std::vector<double>& pcm)
+// The track as the page makes it: the synthesiser's engine, a piece at a time, straight into the encoder.
+void writeFlac(const std::string& path, const std::vector<uint8_t>& psid, const synth::TrackData& data)
 {
-    std::vector<FLAC__int32> samples(pcm.size());
-    for (std::size_t i = 0; i < pcm.size(); ++i)
-        samples[i] = static_cast<FLAC__int32>(std::clamp(std::lround(pcm[i]), -32768L, 32767L));
+    synth::Engine engine(psid.data(), psid.size(), data);
     FLAC::Encoder::File encoder;
-    unsigned frames = static_cast<unsigned>(pcm.size() / 2);
-    bool ok = encoder.set_channels(2) && encoder.set_bits_per_sample(16) && encoder.set_sample_rate(kRate) &&
-              encoder.set_compression_level(8) && encoder.set_total_samples_estimate(frames);
+    bool ok = encoder.set_channels(2) && encoder.set_bits_per_sample(16) && encoder.set_sample_rate(synth::kRate) &&
+              encoder.set_compression_level(8) &&
+              encoder.set_total_samples_estimate(static_cast<FLAC__uint64>(engine.frames()));
     if (!ok || encoder.init(path.c_str()) != FLAC__STREAM_ENCODER_INIT_STATUS_OK)
         throw std::runtime_error("cannot start the FLAC encoder for " + path);
-    ok = encoder.process_interleaved(samples.data(), frames);
+    std::vector<int16_t> pcm(kPiece * 2);
+    std::vector<FLAC__int32> samples(pcm.size());
+    while (ok && engine.position() < engine.frames())
+    {
+        long n = engine.render(pcm.data(), kPiece);
+        std::copy(pcm.begin(), pcm.begin() + n * 2, samples.begin());
+        ok = encoder.process_interleaved(samples.data(), static_cast<unsigned>(n));
+    }
     if (!encoder.finish() || !ok)
         throw std::runtime_error("FLAC encoding failed for " + path);
 }
 
-void writeBytes(const std::string& path, const std::vector<uint8_t>& bytes)
+void writeBytes(const std::string& path, const std::string& bytes)
 {
     std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     if (!out)
         throw std::runtime_error("cannot write " + path);
 }
@@ -267,9 +207,9 @@ void writeBytes(const std::string& path, const std::vector<uint8_t>& bytes)
 
 int main(int argc, char** argv)
 {
-    if (argc != 5 && argc != 6)
+    if (argc != 6)
     {
-        std::cerr << "usage: sidrender PLAYER.bin SETTINGS OUT.sid OUT.flac [RAW.pcm]\n";
+        std::cerr << "usage: sidrender PLAYER.bin SETTINGS OUT.sid OUT.flac OUT.mastering\n";
         return 2;
     }
     try
@@ -277,17 +217,25 @@ int main(int argc, char** argv)
         Settings settings = readSettings(argv[2]);
         std::vector<uint8_t> code = readBytes(argv[1]);
         std::vector<uint8_t> psid = makePsid(code, settings);
-        writeBytes(argv[3], psid);
-        std::size_t start = firstTick(play(makePsid(probe(code), settings), kRate / 2));
-        std::vector<short> raw = play(psid, settings.frames + kRate); // a second spare for the start-up
-        if (start > kRate / 2)
+        writeBytes(argv[3], std::string(psid.begin(), psid.end()));
+
+        std::vector<uint8_t> probeTune = makePsid(probe(code), settings);
+        std::vector<short> probed(synth::kRate); // half a second
+        synth::Emulation(probeTune.data(), probeTune.size()).take(probed.data(), synth::kRate / 2);
+        std::size_t start = firstTick(probed);
+        if (start > synth::kRate / 2)
             throw std::runtime_error("the player took too long to start");
-        if (argc == 6)
-            writeBytes(argv[5], std::vector<uint8_t>(reinterpret_cast<uint8_t*>(raw.data()),
-                                                     reinterpret_cast<uint8_t*>(raw.data() + raw.size())));
-        writeFlac(argv[4], master(raw, start, settings.frames, settings.fadeOut));
+
+        synth::TrackData data;
+        data.tune = synth::tuneHash(psid.data(), psid.size());
+        data.mastering.frames = settings.frames;
+        data.mastering.fadeOut = settings.fadeOut;
+        data.mastering.start = static_cast<long>(start);
+        data.mastering.gain = measureGain(psid, data.mastering);
+        writeFlac(argv[4], psid, data);
+        writeBytes(argv[5], synth::formatTrackData(data));
         std::cout << argv[4] << ": " << settings.frames << " frames, grid starts " << start
-                  << " frames into the emulation\n";
+                  << " frames into the emulation, gain " << data.mastering.gain << "\n";
     }
     catch (const std::exception& e)
     {

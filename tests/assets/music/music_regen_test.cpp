@@ -45,7 +45,8 @@ TEST(MusicRegeneration, SameScoresGiveSameBytesAsCommitted)
 {
     fs::path first = render("first");
     fs::path second = render("second");
-    for (const char* file : {"jingle.flac", "soundtrack.flac", "jingle.sid", "soundtrack.sid"})
+    for (const char* file :
+         {"jingle.flac", "soundtrack.flac", "jingle.sid", "soundtrack.sid", "jingle.mastering", "soundtrack.mastering"})
     {
         std::vector<char> a = bytes(first / file);
         ASSERT_FALSE(a.empty()) << file << " was not rendered";
