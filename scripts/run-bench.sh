@@ -63,5 +63,12 @@ else
   echo "== capture: not built (configured with -DVIMBRA_CAPTURE=OFF, or FFmpeg's libraries missing); skipped"
 fi
 echo
+echo "== the music's synthesiser: its wasm's size and speed in Node, and natively"
+if command -v emcc >/dev/null 2>&1; then
+  python3 "$here/bench/synth_bench.py"
+else
+  echo "skipped: no emcc (Debian's emscripten)"
+fi
+echo
 echo "== the four figures beside the earlier ones (load average now: $(cut -d' ' -f1-3 /proc/loadavg))"
 python3 "$here/bench/summary.py" "$VIMBRA_BENCH_SUMMARY"
