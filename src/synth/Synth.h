@@ -20,8 +20,8 @@ const char *vimbra_synth_error(const vimbra_synth *synth);
 /* The track's length in frames, 0 for a failed engine. */
 long vimbra_synth_frames(const vimbra_synth *synth);
 /* Writes the next frames (2 * frames shorts, left then right) into out: how many, fewer only at the track's
-   end, 0 after it, -1 on failure. Any count works; the emulation itself always runs a thousand frames at a
-   time, so asking for 1024 or more a call costs least. */
+   end, 0 after it, -1 on failure. Any count works: the emulation itself always runs 1024 frames at a time
+   (libsidplayfp overruns its buffer when asked for 200 or fewer), so 1024 or more a call costs least. */
 long vimbra_synth_render(vimbra_synth *synth, short *out, long frames);
 void vimbra_synth_destroy(vimbra_synth *synth);
 
