@@ -1,6 +1,7 @@
 # The browser build: the show as WebAssembly with our WebGL drawing backend and Web Audio sounds, from the
-# libraries that scripts/web-deps.sh builds from Debian's sources (FreeType, libFLAC), found through
-# CMAKE_PREFIX_PATH. Configured with emcmake (see scripts/web-build.sh).
+# libraries that scripts/web-deps.sh builds from Debian's sources (FreeType, libFLAC; libsidplayfp, which
+# src/synth/ finds through pkg-config), found through CMAKE_PREFIX_PATH. Configured with emcmake (see
+# scripts/web-build.sh).
 if(NOT EMSCRIPTEN)
   message(FATAL_ERROR "The web build is made with emscripten's emcmake (see scripts/web-build.sh)")
 endif()

@@ -28,7 +28,7 @@ LAYERS = {
     # the programs: the intro's entry and frame loop; the capture into a video file; the browser's show
     "intro": {"texts", "media", "platform", "gfx", "sound", "app", "scenes", "show"},
     "capture": {"texts", "media", "platform", "gfx", "sound", "app", "scenes", "show"},
-    "web": {"texts", "media", "platform", "gfx", "sound", "app", "scenes", "show"},
+    "web": {"texts", "media", "platform", "gfx", "sound", "app", "scenes", "show", "synth"},
 }
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"', re.M)
