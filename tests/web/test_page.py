@@ -2,13 +2,17 @@
 moments with the checks the desktop runs make, the countdown, the event page, the keys, and the sound the page
 played, exact to the sample, also with the machine under load."""
 
+import functools
+import http.server
 import os
 import re
 import tempfile
+import threading
 import time
 import unittest
 import zipfile
 
+from browser import PageServer
 from cases import FailureCases, Page, PageCase, PromptCases, ShowKeyCases
 from support import countdown  # the desktop's countdown reading: the same grid, the same digits
 from support.numbers import CANVAS
@@ -81,6 +85,77 @@ class Prompt(PromptCases, unittest.TestCase):
         visit.wait_state("prompt")
         self.assertEqual(visit.tab.evaluate("document.getElementById('caption').innerText"), caption)
         self.assertTrue(visit.visible("#caption"))
+
+
+class StylelessServer(PageServer):
+    """The page served with page.css held back until release() (a slow link's stylesheet, still on its way) or,
+    missing, answered with 404."""
+
+    def __init__(self, folder, missing=False):
+        self.released, self.asked = threading.Event(), threading.Event()
+        server = self
+
+        class Handler(PageServer.Handler):
+            def do_GET(self):
+                if self.path.split("?")[0].endswith("/page.css"):
+                    server.asked.set()
+                    if missing:
+                        return self.send_error(404)
+                    server.released.wait(60)
+                return super().do_GET()
+
+        super().__init__(folder)
+        self.httpd.RequestHandlerClass = functools.partial(Handler, directory=folder)
+
+    def release(self):
+        self.released.set()
+
+    def close(self):
+        self.release()
+        super().close()
+
+
+# What is on screen: the page's lines of visible text, and the buttons and canvases laid out.
+ON_SCREEN = """(() => ({
+    lines: document.body.innerText.split('\\n').map(line => line.trim()).filter(line => line),
+    controls: [...document.querySelectorAll('button, canvas')].filter(e => e.getClientRects().length).map(e => e.id),
+}))()"""
+LOADING_LINE = ["VIMBRA 2021 INVITATION", "Loading the show\u2026"]
+
+
+class FirstView(PageCase, unittest.TestCase):
+    page = PAGE
+
+    def styleless_visit(self, missing):
+        server = StylelessServer(self.page.folder, missing)
+        self.addCleanup(server.close)
+        return server, self.visit(address=server.url)
+
+    def test_before_page_css_arrives_only_the_loading_line_shows(self):
+        server, visit = self.styleless_visit(missing=False)
+        self.assertTrue(server.asked.wait(30), "the page never asked for page.css")
+        # The whole body is parsed: the parser waits at page.js, which runs only once the stylesheet is in.
+        visit.tab.wait_for("!!document.getElementById('again')", 30)
+        self.assertEqual(visit.tab.evaluate("document.readyState"), "loading")
+        shown = visit.tab.evaluate(ON_SCREEN)
+        self.assertEqual(shown["lines"], LOADING_LINE)
+        self.assertEqual(shown["controls"], [], "on screen before page.css")
+        self.assertTrue(visit.visible("#progress"))
+        server.release()
+        visit.wait_state("prompt")
+        self.assertTrue(visit.visible("#window"))
+        self.assertFalse(visit.visible("#loading"))
+
+    def test_without_page_css_each_state_shows_its_part_alone(self):
+        _, visit = self.styleless_visit(missing=True)
+        visit.wait_state("prompt")
+        self.assertEqual(visit.tab.evaluate(ON_SCREEN)["controls"], ["fullscreen", "window", "exit"])
+        for hidden in ("#loading", "#end", "#tracks .waiting", "#again", "#screen"):
+            self.assertFalse(visit.visible(hidden), hidden)
+        visit.tab.click("#exit")
+        visit.wait_state("exited")
+        self.assertEqual(visit.tab.evaluate(ON_SCREEN)["controls"], ["again"])
+        self.assertFalse(visit.visible("#prompt"))
 
 
 class Keys(ShowKeyCases, unittest.TestCase):
