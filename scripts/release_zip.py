@@ -119,11 +119,14 @@ def write_zip(path, top, files, epoch):
     os.replace(temporary, path)
 
 
-def release_arguments(description, built, built_help, platform, deps_script):
+def release_arguments(description, built, built_help, platform, deps_script, options=()):
     """The command line of a release script: what was built, then the dependency prefix, the build folder, the event
-    address, the version and where the zip goes; returns (arguments, version, event address)."""
+    address, the version, where the zip goes and the script's own options ((flag, help) each, a string);
+    returns (arguments, version, event address)."""
     parser = argparse.ArgumentParser(description=description)
     parser.add_argument(built, help=built_help)
+    for flag, text in options:
+        parser.add_argument(flag, help=text)
     parser.add_argument("--deps", required=True, help="the {} dependency prefix (scripts/{})".format(platform, deps_script))
     parser.add_argument("--build-dir", help="the {} build folder, for its event page setting".format(platform))
     parser.add_argument("--event-url", help="the event page address (default: the build folder's, else the project's)")

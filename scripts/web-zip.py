@@ -5,10 +5,13 @@ inputs give the same bytes: entries in a fixed order, with fixed times (SOURCE_D
 commit's) and permissions."""
 
 import os
+import re
+import struct
 import sys
+import urllib.parse
 
 sys.dont_write_bytecode = True  # no __pycache__ in the clone
-from release_zip import ROOT, fail, licence_files, read, release_arguments, write_release  # noqa: E402
+from release_zip import ROOT, cached_setting, fail, licence_files, read, release_arguments, write_release  # noqa: E402
 
 # The libraries' licence folders in the dependency prefix (share/licenses/<name>), in the zip's order.
 LIBRARIES = ("FreeType", "libFLAC")
@@ -19,6 +22,53 @@ EMSCRIPTEN_LICENCES = (
     ("debian-copyright.txt", "/usr/share/doc/emscripten/copyright"),
     ("musl-COPYRIGHT.txt", "/usr/share/emscripten/system/lib/libc/musl/COPYRIGHT"),
 )
+
+
+# index.html's share tags: chat apps want their addresses absolute, so they are resolved against the page's public
+# address when it is known; og:url means that address itself and is left out without it.
+META = re.compile(r'<meta (?:property|name)="([^"]+)" content="([^"]*)">\n?')
+ADDRESSES = ("og:url", "og:image", "twitter:image")
+# A folder's address: http(s), a host, ending in /, and nothing that would need quoting in an attribute.
+PAGE_URL = re.compile(r'https?://[^/\s"\'<>&\\]+/(?:[^\s"\'<>&\\]*/)?')
+
+
+def png_size(data):
+    if data[:8] != b"\x89PNG\r\n\x1a\n" or data[12:16] != b"IHDR":
+        return None
+    return struct.unpack(">II", data[16:24])
+
+
+def share_card(html, files, page_url):
+    """index.html with its share tags' addresses made absolute against page_url (or og:url dropped when it is
+    empty), after checking that the picture they name is a PNG of the page of the size they state."""
+    tags = {name: content for name, content in META.findall(html)}
+    if "og:image" in tags:
+        image = dict(files).get(tags["og:image"])
+        size = image and png_size(image)
+        if not size:
+            fail("index.html's og:image names {}, which is no PNG of the page".format(tags["og:image"]))
+        stated = (tags.get("og:image:width"), tags.get("og:image:height"))
+        if stated != tuple(str(n) for n in size):
+            fail("index.html gives {}x{} for {}, which is {}x{}".format(*stated, tags["og:image"], *size))
+
+    def resolve(match):
+        name, content = match.groups()
+        if name not in ADDRESSES:
+            return match.group(0)
+        if not page_url:
+            return "" if name == "og:url" else match.group(0)
+        return match.group(0).replace('"' + content + '"', '"' + urllib.parse.urljoin(page_url, content) + '"')
+
+    return META.sub(resolve, html)
+
+
+def page_url(given, build_dir):
+    """The page's public address given, else the build folder's, else empty."""
+    url = given or (build_dir and cached_setting(build_dir, "VIMBRA_WEB_URL")) or ""
+    if url and not PAGE_URL.fullmatch(url):
+        fail("the page's address must be an http:// or https:// folder ending in / with no quotes, spaces or <>&,"
+             " got {!r}".format(url))
+    return url
 
 
 def page_files(page):
@@ -40,9 +90,12 @@ def readme(version, url):
     return text.replace("@VERSION@", version).replace("@EVENT_URL@", url).encode("ascii")
 
 
-def contents(page, deps, emscripten_licences, version, url):
-    """The release's files in their order: (name under the top folder, bytes, executable?)."""
+def contents(page, deps, emscripten_licences, version, url, public=""):
+    """The release's files in their order: (name under the top folder, bytes, executable?); public is the page's
+    own address, for its share card."""
     files = page_files(page)
+    files = [(name, share_card(data.decode("utf-8"), files, public).encode("utf-8") if name == "index.html" else data)
+             for name, data in files]
     files += [
         ("readme.txt", readme(version, url)),
         ("LICENSE.txt", read(os.path.join(ROOT, "LICENSE"))),
@@ -60,9 +113,10 @@ def contents(page, deps, emscripten_licences, version, url):
 def main():
     args, version, url = release_arguments(__doc__.splitlines()[0], "page",
                                            "the page folder the vimbra-web target leaves (<build>/web)", "web",
-                                           "web-deps.sh")
+                                           "web-deps.sh", [("--page-url", "the page's public folder address, for its"
+                                                            " share card (default: the build folder's VIMBRA_WEB_URL)")])
     top = "vimbra-invitation-" + version + "-web"
-    files = contents(args.page, args.deps, EMSCRIPTEN_LICENCES, version, url)
+    files = contents(args.page, args.deps, EMSCRIPTEN_LICENCES, version, url, page_url(args.page_url, args.build_dir))
     write_release(args.output_dir, top + ".zip", top, files)
 
 

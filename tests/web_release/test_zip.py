@@ -1,9 +1,12 @@
 """The web release zip: one page folder packs into the same bytes whatever its folder, its files' times and
 modes and the umask; the listing in its order, with fixed times and permissions; the page's files as they
-are; the readme for whoever publishes it; a page that lacks its index or would overwrite the release's own
-files is refused."""
+are; the readme for whoever publishes it; the share card of the page's own index.html, its addresses absolute
+when the page's address is given; a page that lacks its index, would overwrite the release's own files or
+names a card it does not hold is refused."""
 
+import html.parser
 import os
+import struct
 import shutil
 import subprocess
 import tempfile
@@ -73,15 +76,15 @@ def make_page(folder, files, mode, mtime):
         os.utime(path, (mtime, mtime))
 
 
-def pack(page, out, umask=0o022):
+def pack(page, out, umask=0o022, options=()):
     return subprocess.run(
-        ["python3", ZIPPER, page, "--deps", deps, "--event-url", EVENT_URL, "--output-dir", out],
+        ["python3", ZIPPER, page, "--deps", deps, "--event-url", EVENT_URL, "--output-dir", out, *options],
         capture_output=True, text=True, env=dict(os.environ, SOURCE_DATE_EPOCH=str(EPOCH)),
         preexec_fn=lambda: os.umask(umask))
 
 
-def packed(page, out, umask):
-    made = pack(page, out, umask)
+def packed(page, out, umask, options=()):
+    made = pack(page, out, umask, options)
     if made.returncode != 0:
         raise RuntimeError("web-zip.py failed:\n" + made.stderr)
     return made.stdout.strip().splitlines()[-1]
@@ -135,28 +138,112 @@ class ReleaseZip(unittest.TestCase):
         self.assertNotIn("@", readme.replace(EVENT_URL, ""), "a placeholder left in the readme")
         for expected in (EVENT_URL, "vimbra-invitation " + VERSION, "2021-08-14 15:00 CEST", "application/wasm",
                          "http://", "file://", "scripts/serve-web.sh dist/vimbra-invitation-" + VERSION + "-web.zip",
-                         "http://127.0.0.1:PORT/", "\"Which?\"", "Fullscreen", "Escape", "licenses/emscripten/"):
+                         "http://127.0.0.1:PORT/", "\"Which?\"", "Fullscreen", "Escape", "licenses/emscripten/",
+                         "card.png", "-DVIMBRA_WEB_URL=https://"):
             with self.subTest(expected=expected):
                 self.assertIn(expected, readme)
         self.assertEqual(readme.count(EVENT_URL), 2, "the address in the header and at the end")
 
 
+def source(*path):
+    with open(os.path.join(SOURCE, *path), "rb") as f:
+        return f.read()
+
+
+class Meta(html.parser.HTMLParser):
+    """An HTML page's <meta> tags: name or property -> content, each named once."""
+
+    def __init__(self, text):
+        super().__init__()
+        self.tags, self.repeated = {}, []
+        self.feed(text)
+
+    def handle_starttag(self, tag, attrs):
+        attrs = dict(attrs)
+        name = attrs.get("property") or attrs.get("name")
+        if tag == "meta" and name:
+            if name in self.tags:
+                self.repeated.append(name)
+            self.tags[name] = attrs.get("content")
+
+
+def png_size(data):
+    if data[:8] != b"\x89PNG\r\n\x1a\n":
+        return None
+    return struct.unpack(">II", data[16:24])
+
+
+PAGE_URL = "https://party.example/vimbra/2021/"
+
+
+class ShareCard(unittest.TestCase):
+    """The page's own index.html and card, packed for a known address and for none."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.page = os.path.join(work, "card-page")
+        make_page(cls.page, dict(PAGE, **{"index.html": source("src", "web", "page", "index.html"),
+                                         "card.png": source("docs", "card.png")}), 0o644, EPOCH)
+        cls.zips = {url: packed(cls.page, os.path.join(work, "card-" + str(bool(url))), 0o022,
+                                ["--page-url", url] if url else []) for url in (PAGE_URL, "")}
+
+    def test_the_card_names_a_picture_of_the_zip_of_the_size_it_states(self):
+        for url, expected_url in ((PAGE_URL, PAGE_URL), ("", None)):
+            with self.subTest(page_url=url), zipfile.ZipFile(self.zips[url]) as z:
+                meta = Meta(z.read(TOP + "index.html").decode("utf-8"))
+                tags = meta.tags
+                self.assertEqual(meta.repeated, [])
+                for name in ("description", "og:title", "og:description", "og:image:alt", "twitter:title",
+                             "twitter:description", "twitter:image:alt"):
+                    self.assertTrue(tags.get(name, "").strip(), "no " + name)
+                self.assertLessEqual(len(tags["description"]), 160, "search results cut it")
+                self.assertEqual((tags["og:type"], tags["twitter:card"]), ("website", "summary_large_image"))
+                self.assertEqual(tags.get("og:url"), expected_url)
+                self.assertEqual(tags["twitter:image"], tags["og:image"])
+                image = tags["og:image"]
+                if url:
+                    self.assertTrue(image.startswith(url), image)
+                    image = image[len(url):]
+                self.assertNotIn(":", image, "a relative name expected")
+                size = png_size(z.read(TOP + image))
+                self.assertEqual(size, (int(tags["og:image:width"]), int(tags["og:image:height"])))
+                # Chat apps show a large card from 600 pixels wide, at about 1.91:1.
+                self.assertGreaterEqual(size[0], 1200)
+                self.assertAlmostEqual(size[0] / size[1], 1.91, delta=0.02)
+
+    def test_only_the_card_addresses_change(self):
+        with zipfile.ZipFile(self.zips[PAGE_URL]) as z:
+            packed_page = z.read(TOP + "index.html").decode("utf-8")
+        given = source("src", "web", "page", "index.html").decode("utf-8")
+        changed = [(a, b) for a, b in zip(given.splitlines(), packed_page.splitlines()) if a != b]
+        self.assertEqual(len(given.splitlines()), len(packed_page.splitlines()))
+        self.assertEqual(sorted(b.split('"')[1] for _, b in changed), ["og:image", "og:url", "twitter:image"])
+
+
 class Refusals(unittest.TestCase):
+    CARD = b'<meta property="og:image" content="card.png">\n'
     CASES = [
-        # page files beside index.html, what the message must say
-        ({"index.html": None}, "no index.html"),
-        ({"readme.txt": b"ours\n"}, "readme.txt"),
-        ({"licenses/font/LICENSE.txt": b"another\n"}, "licenses/font/LICENSE.txt"),
-        ({"LICENSE.txt/x": b"a folder of that name\n"}, "LICENSE.txt"),
+        # page files beside index.html, options, what the message must say
+        ({"index.html": None}, [], "no index.html"),
+        ({"readme.txt": b"ours\n"}, [], "readme.txt"),
+        ({"licenses/font/LICENSE.txt": b"another\n"}, [], "licenses/font/LICENSE.txt"),
+        ({"LICENSE.txt/x": b"a folder of that name\n"}, [], "LICENSE.txt"),
+        ({"index.html": PAGE["index.html"] + CARD}, [], "card.png"),
+        ({"index.html": PAGE["index.html"] + CARD + b'<meta property="og:image:width" content="1200">\n'
+          b'<meta property="og:image:height" content="630">\n', "card.png": b"\x89PNG\r\n\x1a\n"
+          + struct.pack(">I4sII", 13, b"IHDR", 1200, 600)}, [], "1200x600"),
+        ({}, ["--page-url", "https://party.example/vimbra"], "ending in /"),
+        ({}, ["--page-url", "party.example/vimbra/"], "http"),
+        ({}, ["--page-url", 'https://party.example/"x"/'], "quotes"),
     ]
 
     def test_a_page_that_cannot_be_packed(self):
-        for change, message in self.CASES:
-            with self.subTest(change=change), tempfile.TemporaryDirectory() as folder:
+        for change, options, message in self.CASES:
+            with self.subTest(change=change, options=options), tempfile.TemporaryDirectory() as folder:
                 files = dict(PAGE, **change)
                 make_page(folder, {k: v for k, v in files.items() if v is not None}, 0o644, time.time())
                 out = os.path.join(folder, "out")
-                made = pack(folder, out)
+                made = pack(folder, out, options=options)
                 self.assertEqual(made.returncode, 1)
                 self.assertEqual(made.stdout, "")
                 self.assertIn(message, made.stderr)
