@@ -53,6 +53,16 @@ else
   echo "skipped: no Windows build at $windows_exe (make it with: make windows)"
 fi
 echo
+echo "== the web page: Lighthouse's mobile profile on the release zip, served with gzip"
+web_zip=${VIMBRA_WEB_ZIP:-$(ls -t "$here"/dist/vimbra-invitation-*-web.zip 2>/dev/null | head -n1)}
+if [ -z "$web_zip" ]; then
+  echo "skipped: no web release in dist/ (make it with: make web)"
+elif ! command -v npm >/dev/null; then
+  echo "skipped: Lighthouse comes from npm, which is not installed (Debian's package: npm)"
+else
+  VIMBRA_WEB_ZIP="$web_zip" VIMBRA_LIGHTHOUSE_DIR="$build/lighthouse" python3 "$here/bench/lighthouse_bench.py"
+fi
+echo
 if [ -x "$build/src/vimbra-capture" ] && [ -x "$build/bench/vimbra_convert_bench" ]; then
   echo "== capture: the colour conversion per frame, GPU pass against the CPU"
   "$build/bench/vimbra_convert_bench"
