@@ -38,6 +38,7 @@ class StaticHost(http.server.BaseHTTPRequestHandler):
 
     protocol_version = "HTTP/1.1"
     folder = None
+    index = None  # index.html's bytes when they are not the folder's
 
     def log_message(self, *args):
         pass
@@ -58,6 +59,8 @@ class StaticHost(http.server.BaseHTTPRequestHandler):
             return
         with open(path, "rb") as f:
             data = f.read()
+        if name == "index.html" and self.index is not None:
+            data = self.index
         extension = os.path.splitext(path)[1]
         self.send_response(200)
         self.send_header("Content-Type", TYPES.get(extension, "application/octet-stream"))
@@ -73,13 +76,14 @@ class StaticHost(http.server.BaseHTTPRequestHandler):
             self.wfile.write(data)
 
 
-def static_host(folder):
-    """A StaticHost of folder on a free port of 127.0.0.1, serving in a thread until its shutdown()."""
+def static_host(folder, index=None):
+    """A StaticHost of folder on a free port of 127.0.0.1, serving in a thread until its shutdown(); index, when
+    given, is served as index.html."""
 
     class Host(StaticHost):
         pass
 
-    Host.folder = os.path.abspath(folder)
+    Host.folder, Host.index = os.path.abspath(folder), index
     server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Host)
     threading.Thread(target=server.serve_forever, daemon=True).start()
     return server

@@ -20,6 +20,7 @@ import statistics
 import sys
 import threading
 import time
+import urllib.request
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "tests", "web"))
@@ -27,6 +28,7 @@ sys.path.insert(0, os.path.join(HERE, "..", "tests"))
 from webpage import Visit  # noqa: E402
 from firefox import FirefoxVisit  # noqa: E402
 from webkit import WebKitVisit  # noqa: E402
+from lighthouse_bench import static_host  # noqa: E402
 
 FOLDER = os.environ.get("VIMBRA_WEB_PAGE", "")
 ROUNDS = int(os.environ.get("VIMBRA_ROUNDS", "3"))
@@ -48,8 +50,30 @@ document.addEventListener('DOMContentLoaded', () => {
 });
 """
 ENGINES = {"chromium": Visit, "firefox": FirefoxVisit, "webkit": WebKitVisit}
-LINK_RATE = 9e6  # bits a second, down
-LINK_LATENCY = 0.040  # seconds, there and back
+# Links as (bits a second down, up, seconds there and back): a good mobile link, and the usual "slow 4G".
+FAST_LINK = (9e6, None, 0.040)
+SLOW_4G = (1.6e6, 0.75e6, 0.150)
+# When the question's first letter is on the canvas: the end of the first frame that drew it, on the clock that
+# starts with the navigation. Each frame the show draws is read back until the letter's box is lit.
+FIRST_LETTER = """
+(async () => {
+    const record = window.__vimbraAudio;
+    for (;;) {
+        const got = await record.grab('#screen');
+        const frame = record.frames[record.frames.length - 1];
+        const pixels = atob(got.data), scale = got.width / 800;
+        let lit = 0;
+        for (let y = Math.floor(200 * scale); y < 240 * scale; y++)
+            for (let x = Math.floor(100 * scale); x < 120 * scale; x++) {
+                const i = (y * got.width + x) * 4;
+                if (Math.max(pixels.charCodeAt(i), pixels.charCodeAt(i + 1), pixels.charCodeAt(i + 2)) > 100)
+                    lit++;
+            }
+        if (lit > 10 * scale * scale)
+            return frame[0] + frame[2];
+    }
+})()
+"""
 
 
 def code_size():
@@ -167,14 +191,16 @@ def idle_canvas(seconds=15.0):
 
 class ThrottledLink:
     """A TCP relay to a local server that serves like a mobile link: half the latency each way, and every
-    connection's replies sharing one downstream of LINK_RATE."""
+    connection's replies sharing one downstream of its rate (its requests one upstream, when that is given)."""
 
-    def __init__(self, port):
+    def __init__(self, port, link):
         self.target = port
+        self.rates = {True: link[0], False: link[1]}
+        self.latency = link[2]
         self.listener = socket.create_server(("127.0.0.1", 0))
         self.url = "http://127.0.0.1:%d/" % self.listener.getsockname()[1]
         self.lock = threading.Lock()
-        self.free_at = 0.0  # when the downstream has sent everything given to it so far
+        self.free_at = {True: 0.0, False: 0.0}  # when each way has sent everything given to it so far
         self.closed = False
         threading.Thread(target=self._accept, daemon=True).start()
 
@@ -217,11 +243,11 @@ class ThrottledLink:
                 if not data:
                     break
                 sent = time.monotonic()
-                if down:
+                if self.rates[down]:
                     with self.lock:
-                        self.free_at = max(self.free_at, sent) + len(data) * 8 / LINK_RATE
-                        sent = self.free_at
-                pieces.put((sent + LINK_LATENCY / 2, data))
+                        self.free_at[down] = max(self.free_at[down], sent) + len(data) * 8 / self.rates[down]
+                        sent = self.free_at[down]
+                pieces.put((sent + self.latency / 2, data))
         except OSError:
             pass
         pieces.put((0.0, None))
@@ -231,19 +257,30 @@ class ThrottledLink:
         self.listener.close()
 
 
-def time_to_prompt(kind):
-    """Seconds from navigating to the page over the throttled link to its prompt on screen. The browser has loaded
-    the page once from the local server before (so it is started, as a visitor's is), but the link's address is
-    another origin, so nothing comes from its cache."""
+def time_to_prompt(kind, link=FAST_LINK, letter=False):
+    """Seconds from navigating to the page over the throttled link to its prompt on screen, and with letter, to
+    the question's first letter with Window clicked as the prompt shows (else None); with letter the link leads
+    to a static host that serves with gzip. The browser has loaded the page once from the local server before (so
+    it is started, as a visitor's is), but the link's address is another origin, so nothing comes from its cache."""
     with kind(FOLDER, [PROMPT_TIME]) as visit:
         visit.wait_state("prompt")
-        link = ThrottledLink(visit.server.httpd.server_address[1])
+        # index.html as the visit's own server gives it: WebKit's visit adds its scripts to it there.
+        index = urllib.request.urlopen(visit.server.url).read() if letter else None
+        host = static_host(FOLDER, index) if letter else visit.server.httpd
+        relay = ThrottledLink(host.server_address[1], link)
         try:
-            visit.tab.navigate(link.url)
-            port = link.url.rsplit(":", 1)[1].strip("/")
-            return visit.tab.wait_for("location.port === %r && window.__vimbraPromptAt" % port, 120) / 1000
+            visit.tab.navigate(relay.url)
+            port = relay.url.rsplit(":", 1)[1].strip("/")
+            prompt = visit.tab.wait_for("location.port === %r && window.__vimbraPromptAt" % port, 120) / 1000
+            if not letter:
+                return prompt, None
+            visit.tab.click("#window")
+            return prompt, visit.tab.evaluate(FIRST_LETTER, timeout=300) / 1000
         finally:
-            link.close()
+            relay.close()
+            if host is not visit.server.httpd:
+                host.shutdown()
+                host.server_close()
 
 
 def engine_show(kind, slowdown=None, whole=True, settled=False):
@@ -287,7 +324,7 @@ def engines_table(names):
     for name in names:
         kind = ENGINES[name]
         for _ in range(ROUNDS):
-            prompt = time_to_prompt(kind)
+            prompt, _ = time_to_prompt(kind)
             run = engine_show(kind)
             print("| %s | %.1f | %.2f s | %.0f ms | %.0f ms | %.1f ms | %d of %d |" % (
                 name, run["load"], prompt, run["first"], run["gap"], run["median"], run["late"], run["frames"]),
@@ -300,6 +337,14 @@ def engines_table(names):
                 print("| chromium, CPU slowed 4x%s | %.1f | | %.0f ms | %.0f ms | | |" % (
                     ", clicked 1 s after the tracks are in" if settled else "", run["load"], run["first"], run["gap"]),
                     flush=True)
+    print()
+    print("| engine | slow 4G (1.6 Mbit/s down, 750 kbit/s up, 150 ms): prompt | first letter, Window clicked as the "
+          "prompt shows (<= 7 s) |")
+    print("|---|---|---|")
+    for name in names:
+        for _ in range(ROUNDS):
+            prompt, letter = time_to_prompt(ENGINES[name], SLOW_4G, letter=True)
+            print("| %s | %.2f s | %.2f s |" % (name, prompt, letter), flush=True)
 
 
 def main():
