@@ -1,6 +1,6 @@
-"""The built web page in headless Chromium, as a visitor meets it: the prompt, the whole show at the cue table's
-moments with the checks the desktop runs make, the countdown, the event page, the keys, and the sound the page
-played, exact to the sample, also with the machine under load."""
+"""The built web page in headless Chromium, as a visitor meets it: the first view before its stylesheet is in,
+the prompt, the whole show at the cue table's moments with the checks the desktop runs make, the countdown, the
+event page, the keys, and the sound the page played, exact to the sample, also with the machine under load."""
 
 import functools
 import http.server
