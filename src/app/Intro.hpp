@@ -34,6 +34,16 @@ class Intro : public Application
     // Straight to the invitation on its background, for a show that cannot keep time with its music.
     void skipToInvitation();
 
+    // The track the current scene keeps time with: the jingle for the question, the soundtrack from the refusals
+    // until it has played out, none before the first frame and at the invitation.
+    enum class ClockTrack : int
+    {
+        None = 0,
+        Jingle = 1,
+        Soundtrack = 2
+    };
+    ClockTrack clockTrack() const;
+
     // The music clock, read afresh at every call.
     float jingleTime() const;
     float beatPosition() const;

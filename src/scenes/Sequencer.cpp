@@ -30,3 +30,17 @@ void Intro::render()
     default: break;
     }
 }
+
+Intro::ClockTrack Intro::clockTrack() const
+{
+    switch (m_state)
+    {
+    case Question: return ClockTrack::Jingle;
+    case Refusals:
+    case Title:
+    case Scroller:
+    case RasterBars:
+    case Greetings: return m_timeline->musicFinished() ? ClockTrack::None : ClockTrack::Soundtrack;
+    default: return ClockTrack::None;
+    }
+}

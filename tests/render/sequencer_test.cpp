@@ -206,3 +206,26 @@ TEST_F(SequencerTest, QuestionStillRunsInTheFrameThatLeavesTheRefusals)
     EXPECT_EQ(renderFrom(Refusals), Title);
     EXPECT_EQ(countNot(grabFrame(), wholeFrame, sf::Color::Black), 0);
 }
+
+// The track each state keeps time with, which the watch on the live sound expects to move: the jingle for the
+// question alone, the soundtrack from the refusals to the greetings until it has played out, then none.
+TEST_F(SequencerTest, EachStateNamesTheTrackItKeepsTimeWith)
+{
+    using Track = Intro::ClockTrack;
+    const std::vector<std::pair<int, Track>> playing = {
+        {Stopped, Track::None},          {StartJingle, Track::None},     {Question, Track::Jingle},
+        {Refusals, Track::Soundtrack},   {Title, Track::Soundtrack},     {Scroller, Track::Soundtrack},
+        {RasterBars, Track::Soundtrack}, {Greetings, Track::Soundtrack}, {Invitation, Track::None}};
+    pinMusic(20.f);
+    for (const auto& [state, track] : playing)
+    {
+        intro().m_state = state;
+        EXPECT_EQ(intro().clockTrack(), track) << "state " << state;
+    }
+    ASSERT_NO_FATAL_FAILURE(endSoundtrack());
+    for (const auto& [state, track] : playing)
+    {
+        intro().m_state = state;
+        EXPECT_EQ(intro().clockTrack(), track == Track::Soundtrack ? Track::None : track) << "played out, state " << state;
+    }
+}
