@@ -249,7 +249,7 @@ bool Run::frame(std::int64_t n, std::string& error)
     const int still = m_stills.due(intro);
 
     const auto start = std::chrono::steady_clock::now();
-    m_frame->step(gfx::Time::Zero);
+    m_frame->step(); // the capture runs to its own length
     m_renderSeconds += secondsSince(start);
 
     capture::EncodeJob job = m_queue->take();
@@ -262,12 +262,7 @@ bool Run::frame(std::int64_t n, std::string& error)
     // This frame's 1/60 s of sound, known once its render may have handed over.
     m_sound.mix(*m_timeline, capture::samplesAtFrame(n, capture::sampleRate),
                 capture::samplesAtFrame(n + 1, capture::sampleRate), job.sound);
-    if (!m_queue->submit(std::move(job), error))
-        return false;
-
-    m_texture.clear(intro.m_background);
-    m_texture.setView(intro.m_view);
-    return true;
+    return m_queue->submit(std::move(job), error);
 }
 
 // Nothing moves into place before everything is written, and the video first: stills are kept only beside a
@@ -301,8 +296,6 @@ int Run::go()
     std::int64_t showFrames = estimatedShowFrames(m_sound.music(), holdFrames);
     std::int64_t invitationFrame = -1;
     capture::Progress progress(m_options.fps);
-    m_texture.clear(sf::Color::Black);
-    m_texture.setView(m_intro->m_view);
     std::int64_t rendered = 0;
     while (invitationFrame < 0 || rendered < showFrames || rendered % step != 0)
     {

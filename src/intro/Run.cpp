@@ -7,6 +7,7 @@
 #include "platform/Memory.hpp"
 #include "platform/Report.hpp"
 #include "show/FrameStep.hpp"
+#include "show/SoundWatch.hpp"
 #include "sound/Decoded.hpp"
 
 #include <cstdio>
@@ -124,23 +125,25 @@ int runIntro(Intro& intro, bool fullscreen, EarlyMedia* early)
     }
 
     show::FrameStep frame(intro);
+    show::SoundWatch watch(intro);
     gfx::Clock frameClock;
     bool libraryLogHeld = true;
     for (;;)
     {
-        const show::FrameVerdict verdict = frame.step(frameClock.getElapsedTime());
+        const bool running = frame.step();
+        const show::FrameVerdict verdict = watch.judge(running, frameClock.getElapsedTime());
         if (verdict == show::FrameVerdict::AudioNeverStarted)
             return closeAndFailWithoutAudio(intro);
         // Past the device check, what the library says goes out as it comes.
         if (libraryLogHeld)
             library_log::release();
         libraryLogHeld = false;
-        if (verdict == show::FrameVerdict::DevicePlaysNothing)
-            leaveStalledDevice(intro, "the audio output device plays nothing");
-        if (verdict == show::FrameVerdict::Ended)
-            break;
+        switch (verdict)
+        {
+        case show::FrameVerdict::DevicePlaysNothing: leaveStalledDevice(intro, "the audio output device plays nothing");
+        case show::FrameVerdict::EndedWithoutSound: leaveStalledDevice(intro);
+        case show::FrameVerdict::Ended: return 0;
+        default: break;
+        }
     }
-    if (frame.silent())
-        leaveStalledDevice(intro);
-    return 0;
 }

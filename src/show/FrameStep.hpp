@@ -1,8 +1,5 @@
-// One frame of the show, the same in every program that plays it: events, picture, and a look at its sound.
+// One frame of the show, the same in every program that plays it: events, picture, present.
 #pragma once
-
-#include "gfx/System.hpp"
-#include "show/StallWatch.hpp"
 
 #include <functional>
 
@@ -11,42 +8,21 @@ class Intro;
 namespace show
 {
 
-// What one frame found; the program acts on it (ends, reports, goes on).
-enum class FrameVerdict
-{
-    Running,            // the show goes on
-    AudioNeverStarted,  // the first frame started the jingle and it is not playing: the clock would stand still
-    DevicePlaysNothing, // the track that should move never did: the device takes no samples at all
-    DeviceStopped,      // the device took sound, then stopped: from this frame the show goes on silently
-    Ended               // the viewer ended the show (Escape, or the window closed)
-};
-
 class FrameStep
 {
   public:
-    // A live show: the window's events and presentation, and a watch on the playing sound.
+    // The window's frame: its events, the picture, and the window's present.
     explicit FrameStep(Intro& intro);
-    // A show drawn elsewhere and heard nowhere (capture): `present` shows the picture; no events, no watch.
+    // A frame presented elsewhere (capture's texture): `present` shows the finished picture.
     FrameStep(Intro& intro, std::function<void()> present);
 
-    // Runs one frame at `now` on the program's own frame clock.
-    FrameVerdict step(gfx::Time now);
-
-    // The program held the sound itself until `now` (a paused audio context): that stillness is no stall.
-    void forgetStillness(gfx::Time now);
-
-    // True once the device stopped and the show went on without sound.
-    bool silent() const { return m_silent; }
+    // Runs one frame on the intro's target, from a clear picture. False once the show has ended (Escape, the
+    // window closed, a scene that cannot go on); a program that runs to its own length reads nothing into it.
+    bool step();
 
   private:
-    FrameVerdict watchSound(gfx::Time now);
-
     Intro& m_intro;
     std::function<void()> m_present;
-    bool m_live = true;
-    StallWatch m_watch;
-    bool m_firstFrame = true;
-    bool m_silent = false;
 };
 
 } // namespace show

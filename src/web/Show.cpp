@@ -11,6 +11,7 @@
 #include "platform/Report.hpp"
 #include "scenes/Finale.hpp"
 #include "show/FrameStep.hpp"
+#include "show/SoundWatch.hpp"
 #include "sound/Sound.hpp"
 
 #include <emscripten.h>
@@ -55,11 +56,18 @@ struct Show
     unsigned int id; // the animation-frame loop's owner: a loop of an earlier show ends
     Intro intro;
     show::FrameStep frame{intro};
-    gfx::Clock frameClock;
+    show::SoundWatch watch{intro};
+    gfx::Clock sinceStart; // the first run's wait is measured on it
+    gfx::Time held;        // how long the show has been held for its sound, in all
+    gfx::Time heldSince;   // when the hold began, while holding
     long hiddenTimer = 0;
     double nextStepAt = 0.0; // on the animation-frame clock
     bool audioRan = false;   // the context has run once: from then on a suspension is a pause
-    bool paused = false;
+    bool holding = false;
+    bool paused = false; // holding, and the page says so
+
+    // The show's frame clock stands while it is held: a track its context held still is no stall.
+    gfx::Time frameTime() const { return sinceStart.getElapsedTime() - held; }
 };
 
 // The one show of the page; a new one is made each time the visitor starts again.
@@ -83,27 +91,23 @@ void stopStepping()
         vimbra_page_paused(0);
 }
 
-// The show and its sounds go; the page offers the prompt again.
-void finish()
+// Every show ends here: its stepping stops, it and its sounds go, and the page hears how: failed with the line
+// reported for it (on the console already), or ended when there is none.
+void endShow(const std::string& failure)
 {
     stopStepping();
     current.reset();
-    vimbra_page_ended();
+    if (failure.empty())
+        vimbra_page_ended();
+    else
+        vimbra_page_failed(failure.c_str());
 }
 
-// A show that cannot go on says why in one line, which the page shows instead of the canvas; the line is on the
-// console already.
-void failReported(const std::string& line)
-{
-    stopStepping();
-    current.reset();
-    vimbra_page_failed(line.c_str());
-}
-
+// A show that cannot go on says why in one line, which the page shows instead of the canvas.
 void fail(const char* cause)
 {
     platform::reportFailure("%s", cause);
-    failReported(platform::takeFailure());
+    endShow(platform::takeFailure());
 }
 
 // A context that ran and now waits (suspended by the browser, interrupted by the system) holds the show where
@@ -115,21 +119,30 @@ bool heldForSound(Show& show)
     {
     case sound::ContextState::Running:
         show.audioRan = true;
+        if (show.holding)
+        {
+            show.holding = false;
+            show.held += show.sinceStart.getElapsedTime() - show.heldSince;
+        }
         if (show.paused)
         {
             show.paused = false;
-            show.frame.forgetStillness(show.frameClock.getElapsedTime());
             vimbra_page_paused(0);
         }
         return false;
     case sound::ContextState::Suspended:
+        if (!show.holding)
+        {
+            show.holding = true;
+            show.heldSince = show.sinceStart.getElapsedTime();
+        }
         if (!show.audioRan)
         {
             // The black picture before the first letter, presented every frame: Firefox stalled for one to three
             // frames on its first present after a hold that presented nothing.
             show.intro.m_window.clear(gfx::Color::Black);
             show.intro.m_window.display();
-            if (show.frameClock.getElapsedTime().asSeconds() < firstRunNoticeSeconds)
+            if (show.sinceStart.getElapsedTime().asSeconds() < firstRunNoticeSeconds)
                 return true;
         }
         // Whoever suspended it resumes it, or the visitor does: on return to the page, or with a tap.
@@ -147,29 +160,29 @@ bool heldForSound(Show& show)
 void step()
 {
     Show& show = *current;
-    // A scene that cannot go on (a track that does not decode) has reported why.
+    // Ended by a key or the page, between frames; a scene that cannot go on (a track that does not decode) has
+    // reported why.
     if (!show.intro.isRunning())
-    {
-        const std::string reported = platform::takeFailure();
-        return reported.empty() ? finish() : failReported(reported);
-    }
+        return endShow(platform::takeFailure());
     if (sound::contextState() == sound::ContextState::Closed)
         return fail("the browser closed the show's audio");
     if (show.intro.m_window.contextLost() &&
         emscripten_get_now() - show.intro.m_window.contextLostAt() > lostContextMilliseconds)
         return fail("the browser took the show's drawing away and did not give it back");
     if (!show.audioRan && sound::contextState() == sound::ContextState::Suspended &&
-        show.frameClock.getElapsedTime().asSeconds() > firstRunLimitSeconds)
+        show.sinceStart.getElapsedTime().asSeconds() > firstRunLimitSeconds)
         return fail("the browser's audio does not start");
     if (heldForSound(show))
         return;
-    switch (show.frame.step(show.frameClock.getElapsedTime()))
+    switch (show.watch.judge(show.frame.step(), show.frameTime()))
     {
     case show::FrameVerdict::Running: break;
     case show::FrameVerdict::DeviceStopped: break; // the show goes on, silent
     case show::FrameVerdict::AudioNeverStarted: return fail("the browser's audio does not play");
     case show::FrameVerdict::DevicePlaysNothing: return fail("the browser's audio plays nothing");
-    case show::FrameVerdict::Ended: return finish();
+    // A context closes whenever it is asked: a silent end is an end.
+    case show::FrameVerdict::Ended:
+    case show::FrameVerdict::EndedWithoutSound: return endShow(platform::takeFailure());
     }
 }
 
@@ -278,7 +291,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE void vimbra_start(int fullscreen)
     intro.loadJingleAndFont();
     // The loading step has said which asset failed.
     if (intro.m_state == Stopped)
-        return failReported(platform::takeFailure());
+        return endShow(platform::takeFailure());
     warmUp(intro);
     intro.m_window.onKeyEvent(keyEvent);
     emscripten_set_visibilitychange_callback(nullptr, false, visibilityChanged);
