@@ -32,6 +32,14 @@ void Application::createWindow(const bool& fullscreen)
     m_view.setCenter(m_view.getSize() / 2.f);
 
     gfx::VideoMode mode(stage::width, stage::height, 32);
+#if defined(VIMBRA_WEB_GFX)
+    // The page's canvas: the page's style sizes it for the window or the browser's full screen, and the page's
+    // own icon stands for the window's.
+    if (fullscreen)
+        mode = gfx::VideoMode::getDesktopMode();
+    m_window.create(mode, m_title, fullscreen);
+    m_view = letterboxView(m_view, static_cast<int>(mode.width), static_cast<int>(mode.height));
+#else
     gfx::Uint32 style = gfx::Style::Default;
     if (fullscreen)
     {
@@ -49,6 +57,7 @@ void Application::createWindow(const bool& fullscreen)
         if (image.loadFromMemory(icon.data, icon.size))
             m_window.setIcon(image.getSize().x, image.getSize().y, image.getPixelsPtr());
     }
+#endif
 
     m_window.setFramerateLimit(stage::frameRate);
     m_window.clear(gfx::Color::Black);

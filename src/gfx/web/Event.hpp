@@ -1,4 +1,4 @@
-// A window event, laid out as SFML's sf::Event for the kinds a browser page can raise.
+// A window event, laid out as SFML's sf::Event for the kinds the page raises, under SFML's numbers.
 #pragma once
 
 #include "gfx/web/Keyboard.hpp"
@@ -24,31 +24,14 @@ class Event
         bool system;
     };
 
-    struct MouseButtonEvent
-    {
-        Mouse::Button button;
-        int x;
-        int y;
-    };
-
-    // SFML's numbering, including the kinds a page never raises here.
     enum EventType
     {
-        Closed,
-        Resized,
-        LostFocus,
-        GainedFocus,
-        TextEntered,
-        KeyPressed,
-        KeyReleased,
-        MouseWheelMoved,
-        MouseWheelScrolled,
-        MouseButtonPressed,
-        MouseButtonReleased,
-        MouseMoved,
-        MouseEntered,
-        MouseLeft,
-        Count = 23
+        Closed = 0,
+        Resized = 1,
+        LostFocus = 2,
+        GainedFocus = 3,
+        KeyPressed = 5,
+        KeyReleased = 6
     };
 
     EventType type;
@@ -56,7 +39,6 @@ class Event
     {
         SizeEvent size;
         KeyEvent key;
-        MouseButtonEvent mouseButton;
     };
 };
 

@@ -2,10 +2,8 @@
 #pragma once
 
 #include "gfx/web/Color.hpp"
-#include "gfx/web/ContextSettings.hpp"
 #include "gfx/web/Event.hpp"
 #include "gfx/web/Font.hpp"
-#include "gfx/web/Image.hpp"
 #include "gfx/web/Keyboard.hpp"
 #include "gfx/web/Rect.hpp"
 #include "gfx/web/Rectangle.hpp"

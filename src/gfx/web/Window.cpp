@@ -14,86 +14,31 @@ namespace
 {
 const char* const canvas = "#screen";
 
-struct NamedKey
-{
-    const char* name;
-    Keyboard::Key key;
-};
-
-// DOM key names that are not characters. Left and right modifiers are told apart by the key's location.
-constexpr NamedKey namedKeys[] = {{"Escape", Keyboard::Escape},  {"Enter", Keyboard::Enter},
-                                  {"Tab", Keyboard::Tab},        {"Backspace", Keyboard::Backspace},
-                                  {"Insert", Keyboard::Insert},  {"Delete", Keyboard::Delete},
-                                  {"Home", Keyboard::Home},      {"End", Keyboard::End},
-                                  {"PageUp", Keyboard::PageUp},  {"PageDown", Keyboard::PageDown},
-                                  {"ArrowLeft", Keyboard::Left}, {"ArrowRight", Keyboard::Right},
-                                  {"ArrowUp", Keyboard::Up},     {"ArrowDown", Keyboard::Down},
-                                  {"Pause", Keyboard::Pause},    {"ContextMenu", Keyboard::Menu},
-                                  {"F1", Keyboard::F1},          {"F2", Keyboard::F2},
-                                  {"F3", Keyboard::F3},          {"F4", Keyboard::F4},
-                                  {"F5", Keyboard::F5},          {"F6", Keyboard::F6},
-                                  {"F7", Keyboard::F7},          {"F8", Keyboard::F8},
-                                  {"F9", Keyboard::F9},          {"F10", Keyboard::F10},
-                                  {"F11", Keyboard::F11},        {"F12", Keyboard::F12},
-                                  {"F13", Keyboard::F13},        {"F14", Keyboard::F14},
-                                  {"F15", Keyboard::F15}};
-
-Keyboard::Key characterKey(char c, bool numpad)
-{
-    if (c >= 'a' && c <= 'z')
-        return static_cast<Keyboard::Key>(Keyboard::A + (c - 'a'));
-    if (c >= 'A' && c <= 'Z')
-        return static_cast<Keyboard::Key>(Keyboard::A + (c - 'A'));
-    if (c >= '0' && c <= '9')
-        return static_cast<Keyboard::Key>((numpad ? Keyboard::Numpad0 : Keyboard::Num0) + (c - '0'));
-    switch (c)
-    {
-    case ' ': return Keyboard::Space;
-    case '+': return numpad ? Keyboard::Add : Keyboard::Unknown;
-    case '*': return numpad ? Keyboard::Multiply : Keyboard::Unknown;
-    case '-': return numpad ? Keyboard::Subtract : Keyboard::Hyphen;
-    case '/': return numpad ? Keyboard::Divide : Keyboard::Slash;
-    case ',': return Keyboard::Comma;
-    case '.': return Keyboard::Period;
-    case '=': return Keyboard::Equal;
-    case ';': return Keyboard::Semicolon;
-    case '\'': return Keyboard::Quote;
-    case '\\': return Keyboard::Backslash;
-    case '[': return Keyboard::LBracket;
-    case ']': return Keyboard::RBracket;
-    case '`': return Keyboard::Tilde;
-    default: return Keyboard::Unknown;
-    }
-}
-
-// By the character the layout gives, as SFML reads X11's key symbols; a letter or digit of another script
-// falls back to the key's place, so F still works on a Cyrillic layout.
+// The show's keys by the character the layout gives, as SFML reads X11's key symbols; a letter of another
+// script falls back to the key's place, so F still works on a Cyrillic layout.
 Keyboard::Key toKey(const EmscriptenKeyboardEvent& event)
 {
-    const bool numpad = event.location == DOM_KEY_LOCATION_NUMPAD;
-    const bool right = event.location == DOM_KEY_LOCATION_RIGHT;
+    if (std::strcmp(event.key, "Escape") == 0)
+        return Keyboard::Escape;
     if (std::strlen(event.key) == 1)
-    {
-        const Keyboard::Key key = characterKey(event.key[0], numpad);
-        if (key != Keyboard::Unknown)
-            return key;
-    }
-    for (const NamedKey& named : namedKeys)
-        if (std::strcmp(event.key, named.name) == 0)
-            return named.key;
-    if (std::strcmp(event.key, "Control") == 0)
-        return right ? Keyboard::RControl : Keyboard::LControl;
-    if (std::strcmp(event.key, "Shift") == 0)
-        return right ? Keyboard::RShift : Keyboard::LShift;
-    if (std::strcmp(event.key, "Alt") == 0)
-        return right ? Keyboard::RAlt : Keyboard::LAlt;
-    if (std::strcmp(event.key, "Meta") == 0 || std::strcmp(event.key, "OS") == 0)
-        return right ? Keyboard::RSystem : Keyboard::LSystem;
-    if (std::strncmp(event.code, "Key", 3) == 0 && std::strlen(event.code) == 4)
-        return characterKey(event.code[3], false);
-    if (std::strncmp(event.code, "Digit", 5) == 0 && std::strlen(event.code) == 6)
-        return characterKey(event.code[5], false);
-    return Keyboard::Unknown;
+        return event.key[0] == 'f' || event.key[0] == 'F' ? Keyboard::F : Keyboard::Unknown;
+    return std::strcmp(event.code, "KeyF") == 0 ? Keyboard::F : Keyboard::Unknown;
+}
+
+// What the page's own default would do with a key (scroll the page, find in it as one types) that the show
+// keeps from it: a character, a move or an edit; the browser keeps its shortcuts, Tab and the function keys.
+bool keptFromThePage(const EmscriptenKeyboardEvent& event)
+{
+    static constexpr const char* moves[] = {"Escape",   "Enter",      "Backspace", "Insert",  "Delete",
+                                            "Home",     "End",        "PageUp",    "PageDown", "ArrowLeft",
+                                            "ArrowRight", "ArrowUp",  "ArrowDown", "Pause",   "ContextMenu"};
+    if (std::strlen(event.key) == 1 || std::strncmp(event.code, "Key", 3) == 0 ||
+        std::strncmp(event.code, "Digit", 5) == 0)
+        return true;
+    for (const char* move : moves)
+        if (std::strcmp(event.key, move) == 0)
+            return true;
+    return false;
 }
 
 EM_BOOL onKey(int eventType, const EmscriptenKeyboardEvent* keyEvent, void* userData)
@@ -113,12 +58,7 @@ EM_BOOL onKey(int eventType, const EmscriptenKeyboardEvent* keyEvent, void* user
     event.key.system = keyEvent->metaKey;
     window.push(event);
     window.keyEventQueued();
-
-    // The page keeps the keys the show may act on (Space would scroll it); the browser keeps its shortcuts,
-    // the function keys and Tab.
-    const Keyboard::Key key = event.key.code;
-    return !shortcut && key != Keyboard::Unknown && key != Keyboard::Tab &&
-           !(key >= Keyboard::F1 && key <= Keyboard::F15);
+    return !shortcut && keptFromThePage(*keyEvent);
 }
 
 EM_BOOL onFocus(int eventType, const EmscriptenFocusEvent*, void* userData)
@@ -127,34 +67,6 @@ EM_BOOL onFocus(int eventType, const EmscriptenFocusEvent*, void* userData)
     std::memset(static_cast<void*>(&event), 0, sizeof(event));
     event.type = eventType == EMSCRIPTEN_EVENT_BLUR ? Event::LostFocus : Event::GainedFocus;
     static_cast<Window*>(userData)->push(event);
-    return EM_FALSE;
-}
-
-EM_BOOL onMouse(int eventType, const EmscriptenMouseEvent* mouseEvent, void* userData)
-{
-    Window& window = *static_cast<Window*>(userData);
-    Event event;
-    std::memset(static_cast<void*>(&event), 0, sizeof(event));
-    event.type = eventType == EMSCRIPTEN_EVENT_MOUSEDOWN ? Event::MouseButtonPressed : Event::MouseButtonReleased;
-    // DOM numbers the middle button 1 and the right 2.
-    switch (mouseEvent->button)
-    {
-    case 0: event.mouseButton.button = Mouse::Left; break;
-    case 1: event.mouseButton.button = Mouse::Middle; break;
-    case 2: event.mouseButton.button = Mouse::Right; break;
-    case 3: event.mouseButton.button = Mouse::XButton1; break;
-    default: event.mouseButton.button = Mouse::XButton2; break;
-    }
-    // CSS pixels of the element to pixels of the drawing buffer.
-    double cssWidth = 0.0;
-    double cssHeight = 0.0;
-    emscripten_get_element_css_size(canvas, &cssWidth, &cssHeight);
-    const Vector2u size = window.getSize();
-    const double x = static_cast<double>(mouseEvent->targetX);
-    const double y = static_cast<double>(mouseEvent->targetY);
-    event.mouseButton.x = static_cast<int>(cssWidth > 0.0 ? x * size.x / cssWidth : x);
-    event.mouseButton.y = static_cast<int>(cssHeight > 0.0 ? y * size.y / cssHeight : y);
-    window.push(event);
     return EM_FALSE;
 }
 
@@ -197,11 +109,10 @@ Window::~Window()
     }
 }
 
-void Window::create(VideoMode mode, const String& title, std::uint32_t style, const ContextSettings&)
+void Window::create(VideoMode mode, const String& title, bool fullscreen)
 {
     close();
-    m_fullscreen = (style & Style::Fullscreen) != 0;
-    if (!m_fullscreen)
+    if (!fullscreen)
         emscripten_set_canvas_element_size(canvas, static_cast<int>(mode.width), static_cast<int>(mode.height));
 
     if (m_context <= 0)
@@ -259,8 +170,6 @@ void Window::listen(bool on)
     emscripten_set_keyup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, self, EM_TRUE, on ? onKey : nullptr);
     emscripten_set_blur_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, self, EM_TRUE, on ? onFocus : nullptr);
     emscripten_set_focus_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, self, EM_TRUE, on ? onFocus : nullptr);
-    emscripten_set_mousedown_callback(canvas, self, EM_TRUE, on ? onMouse : nullptr);
-    emscripten_set_mouseup_callback(canvas, self, EM_TRUE, on ? onMouse : nullptr);
     emscripten_set_resize_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, self, EM_TRUE, on ? onResize : nullptr);
     emscripten_set_fullscreenchange_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, self, EM_TRUE,
                                              on ? onFullscreenChange : nullptr);

@@ -1,10 +1,8 @@
 // The page's canvas as the show's window, as SFML's sf::RenderWindow: a WebGL context on "#screen" and the
-// browser's key, mouse, focus and size changes as events.
+// browser's keys, focus and size changes as events.
 #pragma once
 
-#include "gfx/web/ContextSettings.hpp"
 #include "gfx/web/Event.hpp"
-#include "gfx/web/Image.hpp"
 #include "gfx/web/String.hpp"
 #include "gfx/web/Target.hpp"
 #include "gfx/web/VideoMode.hpp"
@@ -23,8 +21,7 @@ class Window : public Target
 
     // The drawing buffer takes the canvas's displayed size in device pixels, which the page's style sets for the
     // window or the browser's full screen; the mode's size stands only while the canvas is not laid out.
-    void create(VideoMode mode, const String& title, std::uint32_t style = Style::Default,
-                const ContextSettings& settings = ContextSettings());
+    void create(VideoMode mode, const String& title, bool fullscreen);
     bool isOpen() const { return m_open; }
     void close();
 
@@ -33,8 +30,6 @@ class Window : public Target
 
     // The browser's animation frames set the pace.
     void setFramerateLimit(unsigned int) {}
-    // The page's own icon stands for the window's.
-    void setIcon(unsigned int, unsigned int, const std::uint8_t*) {}
     void setTitle(const String& title);
 
     Vector2u getSize() const override { return m_size; }
@@ -57,7 +52,6 @@ class Window : public Target
     void loseContext();
     void restoreContext();
     void fitToDisplay();
-    bool isFullscreen() const { return m_fullscreen; }
 
   private:
     void watchSize();
@@ -67,7 +61,6 @@ class Window : public Target
     Vector2u m_size;
     int m_context = 0;
     bool m_open = false;
-    bool m_fullscreen = false;
     double m_lostAt = -1.0;
     void (*m_keyHandler)() = nullptr;
 };
