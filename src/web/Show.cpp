@@ -287,7 +287,11 @@ extern "C" EMSCRIPTEN_KEEPALIVE void vimbra_start(int fullscreen)
     // The browser's full screen leaves by itself when a new tab opens, so F never has to close the window here.
     intro.m_fullscreen = false;
     if (!intro.m_window.isOpen())
-        return fail("this browser cannot draw the show (no WebGL)");
+    {
+        const std::string& gl = intro.m_window.glFailure();
+        return fail(gl.empty() ? "this browser cannot draw the show (no WebGL)"
+                               : ("this browser cannot draw the show: " + gl).c_str());
+    }
     intro.loadJingleAndFont();
     // The loading step has said which asset failed.
     if (intro.m_state == Stopped)

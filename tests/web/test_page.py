@@ -67,6 +67,29 @@ PAGE_NAMES = """
 })();
 """
 
+# The driver refuses one of the show's two shaders, or the program they make, with a log of two lines.
+GL_FAULT = """
+(() => {
+    const gl = WebGLRenderingContext.prototype;
+    const shaderParameter = gl.getShaderParameter;
+    const programParameter = gl.getProgramParameter;
+    gl.getShaderParameter = function (shader, name) {
+        const kind = shaderParameter.call(this, shader, this.SHADER_TYPE) === this.VERTEX_SHADER ? 'vertex' : 'fragment';
+        return name === this.COMPILE_STATUS && kind === '%(fault)s' ? false : shaderParameter.call(this, shader, name);
+    };
+    gl.getProgramParameter = function (program, name) {
+        return name === this.LINK_STATUS && '%(fault)s' === 'link' ? false : programParameter.call(this, program, name);
+    };
+    gl.getShaderInfoLog = () => 'ERROR: 0:1: refused on purpose\\nERROR: 0:2: and again\\n';
+    gl.getProgramInfoLog = () => 'refused on purpose\\n';
+})();
+"""
+GL_FAULTS = [
+    ("vertex", "the vertex shader does not compile: ERROR: 0:1: refused on purpose ERROR: 0:2: and again."),
+    ("fragment", "the fragment shader does not compile: ERROR: 0:1: refused on purpose ERROR: 0:2: and again."),
+    ("link", "the shader program does not link: refused on purpose."),
+]
+
 
 class Prompt(PromptCases, unittest.TestCase):
     page = PAGE
@@ -164,6 +187,19 @@ class Keys(ShowKeyCases, unittest.TestCase):
 
 class Failures(FailureCases, unittest.TestCase):
     page = PAGE
+
+    def test_shaders_that_do_not_build_give_their_line_and_no_sound(self):
+        for fault, line in GL_FAULTS:
+            with self.subTest(fault):
+                visit = self.visit([GL_FAULT % {"fault": fault}])
+                visit.wait_state("prompt")
+                visit.tab.click("#window")
+                visit.wait_state("failed", timeout=20)
+                self.assert_one_line(visit)
+                self.assertEqual(visit.message(), "The show cannot go on: this browser cannot draw the show: " + line)
+                self.assertFalse(visit.visible(CANVAS), "a canvas stays on screen")
+                self.assertEqual(visit.tab.evaluate("window.__vimbraAudio.starts.length"), 0, "a track started")
+                visit.close()
 
 
 class WholeShow(PageCase, unittest.TestCase):

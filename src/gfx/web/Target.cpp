@@ -6,6 +6,9 @@
 #include <emscripten/html5.h>
 
 #include <cstddef>
+#include <cstdio>
+#include <string>
+#include <vector>
 
 namespace gfx
 {
@@ -69,11 +72,47 @@ class GlTexture : public DeviceTexture
     unsigned int generation = contextGeneration;
 };
 
-GLuint compile(GLenum type, const char* source)
+// The driver's log in one line: its lines joined, the trailing ones dropped.
+std::string oneLine(std::vector<char> log)
+{
+    std::string line(log.data());
+    for (char& c : line)
+        if (c == '\n' || c == '\r')
+            c = ' ';
+    while (!line.empty() && line.back() == ' ')
+        line.pop_back();
+    return line.empty() ? "no log" : line;
+}
+
+std::string shaderLog(GLuint shader)
+{
+    GLint length = 0;
+    glGetShaderiv(shader, GL_INFO_LOG_LENGTH, &length);
+    std::vector<char> log(static_cast<std::size_t>(length > 0 ? length : 0) + 1, '\0');
+    glGetShaderInfoLog(shader, length, nullptr, log.data());
+    return oneLine(std::move(log));
+}
+
+std::string programLog(GLuint program)
+{
+    GLint length = 0;
+    glGetProgramiv(program, GL_INFO_LOG_LENGTH, &length);
+    std::vector<char> log(static_cast<std::size_t>(length > 0 ? length : 0) + 1, '\0');
+    glGetProgramInfoLog(program, length, nullptr, log.data());
+    return oneLine(std::move(log));
+}
+
+GLuint compile(GLenum type, const char* source, std::string& failure)
 {
     const GLuint shader = glCreateShader(type);
     glShaderSource(shader, 1, &source, nullptr);
     glCompileShader(shader);
+    GLint compiled = GL_FALSE;
+    glGetShaderiv(shader, GL_COMPILE_STATUS, &compiled);
+    // A context lost meanwhile answers false with no log: the restore compiles again.
+    if (compiled == GL_FALSE && failure.empty() && emscripten_is_webgl_context_lost(emscripten_webgl_get_current_context()) == EM_FALSE)
+        failure = std::string("the ") + (type == GL_VERTEX_SHADER ? "vertex" : "fragment") +
+                  " shader does not compile: " + shaderLog(shader);
     return shader;
 }
 } // namespace
@@ -85,20 +124,21 @@ Target::~Target()
     releaseGl();
 }
 
-void Target::initialize()
+bool Target::initialize()
 {
     const Vector2u size = getSize();
     m_defaultView.reset(FloatRect(0.f, 0.f, static_cast<float>(size.x), static_cast<float>(size.y)));
     m_view = m_defaultView;
 
     releaseGl();
-    makeGlObjects();
+    return makeGlObjects();
 }
 
-void Target::makeGlObjects()
+bool Target::makeGlObjects()
 {
-    const GLuint vertex = compile(GL_VERTEX_SHADER, vertexShader);
-    const GLuint fragment = compile(GL_FRAGMENT_SHADER, fragmentShader);
+    m_glFailure.clear();
+    const GLuint vertex = compile(GL_VERTEX_SHADER, vertexShader, m_glFailure);
+    const GLuint fragment = compile(GL_FRAGMENT_SHADER, fragmentShader, m_glFailure);
     m_program = glCreateProgram();
     glAttachShader(m_program, vertex);
     glAttachShader(m_program, fragment);
@@ -108,6 +148,18 @@ void Target::makeGlObjects()
     glLinkProgram(m_program);
     glDeleteShader(vertex);
     glDeleteShader(fragment);
+    GLint linked = GL_FALSE;
+    glGetProgramiv(m_program, GL_LINK_STATUS, &linked);
+    if (linked == GL_FALSE && m_glFailure.empty() && emscripten_is_webgl_context_lost(emscripten_webgl_get_current_context()) == EM_FALSE)
+        m_glFailure = "the shader program does not link: " + programLog(m_program);
+    if (!m_glFailure.empty())
+    {
+        // One line, as SFML's checks of its GL calls give; nothing is drawn with a program that is not there.
+        std::fprintf(stderr, "WebGL: %s\n", m_glFailure.c_str());
+        glDeleteProgram(m_program);
+        m_program = 0;
+        return false;
+    }
     m_viewLocation = glGetUniformLocation(m_program, "view");
     m_texelScaleLocation = glGetUniformLocation(m_program, "texelScale");
     glUseProgram(m_program);
@@ -133,6 +185,7 @@ void Target::makeGlObjects()
     glDisable(GL_CULL_FACE);
     glActiveTexture(GL_TEXTURE0);
     m_glReady = true;
+    return true;
 }
 
 void Target::loseGl()
@@ -144,10 +197,9 @@ void Target::loseGl()
     m_batch.clear();
 }
 
-void Target::restoreGl()
+bool Target::restoreGl()
 {
-    if (!m_glReady)
-        makeGlObjects();
+    return m_glReady || makeGlObjects();
 }
 
 void Target::releaseGl()

@@ -12,6 +12,8 @@
 #include "gfx/web/Vector2.hpp"
 #include "gfx/web/View.hpp"
 
+#include <string>
+
 namespace gfx
 {
 
@@ -42,21 +44,26 @@ class Target
 
     virtual Vector2u getSize() const = 0;
 
+    // Why the shaders did not compile or link, in the one line also written on stderr; empty when they did.
+    const std::string& glFailure() const { return m_glFailure; }
+
   protected:
     Target();
 
-    // The GL objects, once the context is current, and the default view for the target's size.
-    void initialize();
+    // The GL objects, once the context is current, and the default view for the target's size. False when the
+    // shaders do not compile or link: glFailure() says why.
+    bool initialize();
     // The context went with everything on the GPU: nothing is drawn until it is back.
     void loseGl();
-    // A restored context: programs, buffers and textures made anew, textures from the pixels kept here.
-    void restoreGl();
+    // A restored context: programs, buffers and textures made anew, textures from the pixels kept here. False
+    // as initialize() is.
+    bool restoreGl();
     // Everything asked for so far onto the drawing buffer, the pending clear first.
     void finishFrame();
     void releaseGl();
 
   private:
-    void makeGlObjects();
+    bool makeGlObjects();
     void flush();
     void applyPendingClear();
     void upload(const Texture& texture);
@@ -73,6 +80,7 @@ class Target
     unsigned int m_buffer = 0;
     int m_viewLocation = -1;
     int m_texelScaleLocation = -1;
+    std::string m_glFailure;
 };
 
 } // namespace gfx

@@ -149,7 +149,8 @@ void Window::create(VideoMode mode, const String& title, bool fullscreen)
         event.size.height = m_size.y;
         push(event);
     }
-    initialize();
+    if (!initialize())
+        return;
     setTitle(title);
     listen(true);
     m_open = true;
@@ -187,9 +188,11 @@ void Window::loseContext()
 
 void Window::restoreContext()
 {
-    m_lostAt = -1.0;
     emscripten_webgl_make_context_current(m_context);
-    restoreGl();
+    // Shaders that do not build again leave the drawing lost: the show gives up on it in time.
+    if (!restoreGl())
+        return;
+    m_lostAt = -1.0;
 }
 
 // The page's style sizes the canvas's box in both modes; the drawing buffer is that box in device pixels, so the

@@ -20,7 +20,8 @@ class Window : public Target
     ~Window() override;
 
     // The drawing buffer takes the canvas's displayed size in device pixels, which the page's style sets for the
-    // window or the browser's full screen; the mode's size stands only while the canvas is not laid out.
+    // window or the browser's full screen; the mode's size stands only while the canvas is not laid out. Left
+    // closed without WebGL, or with the shaders' failure in glFailure().
     void create(VideoMode mode, const String& title, bool fullscreen);
     bool isOpen() const { return m_open; }
     void close();
