@@ -71,7 +71,7 @@ struct Show
 };
 
 // The one show of the page; a new one is made each time the visitor starts again.
-std::unique_ptr<Show> current;
+std::unique_ptr<Show> pageShow;
 unsigned int showsStarted = 0;
 
 void* loopOwner(unsigned int id)
@@ -81,13 +81,13 @@ void* loopOwner(unsigned int id)
 
 void stopStepping()
 {
-    // The animation-frame loop sees that no show is current and ends.
-    if (current->hiddenTimer != 0)
-        emscripten_clear_interval(current->hiddenTimer);
+    // The animation-frame loop sees that the page has no show and ends.
+    if (pageShow->hiddenTimer != 0)
+        emscripten_clear_interval(pageShow->hiddenTimer);
     emscripten_set_visibilitychange_callback(nullptr, false, nullptr);
     vimbra_resume_on_gesture(0);
     vimbra_keep_awake(0);
-    if (current->paused)
+    if (pageShow->paused)
         vimbra_page_paused(0);
 }
 
@@ -96,7 +96,7 @@ void stopStepping()
 void endShow(const std::string& failure)
 {
     stopStepping();
-    current.reset();
+    pageShow.reset();
     if (failure.empty())
         vimbra_page_ended();
     else
@@ -159,7 +159,7 @@ bool heldForSound(Show& show)
 
 void step()
 {
-    Show& show = *current;
+    Show& show = *pageShow;
     // Ended by a key or the page, between frames; a scene that cannot go on (a track that does not decode) has
     // reported why.
     if (!show.intro.isRunning())
@@ -190,20 +190,20 @@ void step()
 // picture; a slower screen steps every frame, as the desktop does when it falls behind.
 EM_BOOL animationFrame(double now, void* owner)
 {
-    if (!current || loopOwner(current->id) != owner)
+    if (!pageShow || loopOwner(pageShow->id) != owner)
         return EM_FALSE;
-    if (now < current->nextStepAt - earlyMilliseconds)
+    if (now < pageShow->nextStepAt - earlyMilliseconds)
         return EM_TRUE;
     // A step up to half a step late keeps to the 60 Hz grid, the next one coming sooner; a later one (a slow
     // screen, a busy moment) starts the grid anew from its own frame.
-    current->nextStepAt = std::max(current->nextStepAt, now - stepMilliseconds / 2.0) + stepMilliseconds;
+    pageShow->nextStepAt = std::max(pageShow->nextStepAt, now - stepMilliseconds / 2.0) + stepMilliseconds;
     step();
-    return current && loopOwner(current->id) == owner ? EM_TRUE : EM_FALSE;
+    return pageShow && loopOwner(pageShow->id) == owner ? EM_TRUE : EM_FALSE;
 }
 
 void stepHidden(void*)
 {
-    if (current)
+    if (pageShow)
         step();
 }
 
@@ -211,16 +211,16 @@ void stepHidden(void*)
 // it is where the music is and every change of scene has happened in between.
 EM_BOOL visibilityChanged(int, const EmscriptenVisibilityChangeEvent* event, void*)
 {
-    if (!current)
+    if (!pageShow)
         return EM_FALSE;
-    if (event->hidden && current->hiddenTimer == 0)
-        current->hiddenTimer = emscripten_set_interval(stepHidden, hiddenStepMilliseconds, nullptr);
+    if (event->hidden && pageShow->hiddenTimer == 0)
+        pageShow->hiddenTimer = emscripten_set_interval(stepHidden, hiddenStepMilliseconds, nullptr);
     else if (!event->hidden)
     {
-        if (current->hiddenTimer != 0)
-            emscripten_clear_interval(current->hiddenTimer);
-        current->hiddenTimer = 0;
-        if (current->paused)
+        if (pageShow->hiddenTimer != 0)
+            emscripten_clear_interval(pageShow->hiddenTimer);
+        pageShow->hiddenTimer = 0;
+        if (pageShow->paused)
             sound::resumeContext();
         vimbra_keep_awake(1);
     }
@@ -266,8 +266,8 @@ void warmUp(Intro& intro)
 // some browsers.
 void keyEvent()
 {
-    if (current)
-        current->intro.handleEvents();
+    if (pageShow)
+        pageShow->intro.handleEvents();
 }
 } // namespace
 
@@ -275,13 +275,13 @@ void keyEvent()
 // browser for it). Answers with the page's started or failed before it returns.
 extern "C" EMSCRIPTEN_KEEPALIVE void vimbra_start(int fullscreen)
 {
-    if (current)
+    if (pageShow)
         return;
     platform::takeFailure();
-    current = std::make_unique<Show>(++showsStarted);
+    pageShow = std::make_unique<Show>(++showsStarted);
     if (!sound::deviceOpen())
         return fail("this browser has no audio output for the show");
-    Intro& intro = current->intro;
+    Intro& intro = pageShow->intro;
     intro.setTitle(texts::windowTitle);
     intro.start(fullscreen != 0);
     // The browser's full screen leaves by itself when a new tab opens, so F never has to close the window here.
@@ -301,15 +301,15 @@ extern "C" EMSCRIPTEN_KEEPALIVE void vimbra_start(int fullscreen)
     emscripten_set_visibilitychange_callback(nullptr, false, visibilityChanged);
     vimbra_resume_on_gesture(1);
     vimbra_keep_awake(1);
-    emscripten_request_animation_frame_loop(animationFrame, loopOwner(current->id));
+    emscripten_request_animation_frame_loop(animationFrame, loopOwner(pageShow->id));
     vimbra_page_started();
 }
 
 // Ends a running show, as Escape does.
 extern "C" EMSCRIPTEN_KEEPALIVE void vimbra_stop()
 {
-    if (current)
-        current->intro.m_window.close();
+    if (pageShow)
+        pageShow->intro.m_window.close();
 }
 
 // The tracks' rate, at which the page asks for its audio context so they play sample for sample.
@@ -322,9 +322,9 @@ extern "C" EMSCRIPTEN_KEEPALIVE unsigned int vimbra_track_rate()
 // here within the click itself, which is what lets the browser open a tab.
 extern "C" EMSCRIPTEN_KEEPALIVE int vimbra_click(float x, float y)
 {
-    if (!current || current->intro.m_state != Invitation)
+    if (!pageShow || pageShow->intro.m_state != Invitation)
         return 0;
-    const Intro& intro = current->intro;
+    const Intro& intro = pageShow->intro;
     const gfx::Vector2f logical =
         intro.m_window.mapPixelToCoords(gfx::Vector2i(static_cast<int>(x), static_cast<int>(y)), intro.m_view);
     const std::wstring address(texts::eventUrl, texts::eventUrl + std::char_traits<char>::length(texts::eventUrl));
