@@ -84,22 +84,25 @@ std::string oneLine(std::vector<char> log)
     return line.empty() ? "no log" : line;
 }
 
-std::string shaderLog(GLuint shader)
+// A shader's or a program's log: the two have the same pair of calls.
+std::string driverLog(GLuint object, void (*lengthOf)(GLuint, GLenum, GLint*),
+                      void (*logOf)(GLuint, GLsizei, GLsizei*, GLchar*))
 {
     GLint length = 0;
-    glGetShaderiv(shader, GL_INFO_LOG_LENGTH, &length);
+    lengthOf(object, GL_INFO_LOG_LENGTH, &length);
     std::vector<char> log(static_cast<std::size_t>(length > 0 ? length : 0) + 1, '\0');
-    glGetShaderInfoLog(shader, length, nullptr, log.data());
+    logOf(object, length, nullptr, log.data());
     return oneLine(std::move(log));
+}
+
+std::string shaderLog(GLuint shader)
+{
+    return driverLog(shader, glGetShaderiv, glGetShaderInfoLog);
 }
 
 std::string programLog(GLuint program)
 {
-    GLint length = 0;
-    glGetProgramiv(program, GL_INFO_LOG_LENGTH, &length);
-    std::vector<char> log(static_cast<std::size_t>(length > 0 ? length : 0) + 1, '\0');
-    glGetProgramInfoLog(program, length, nullptr, log.data());
-    return oneLine(std::move(log));
+    return driverLog(program, glGetProgramiv, glGetProgramInfoLog);
 }
 
 GLuint compile(GLenum type, const char* source, std::string& failure)
