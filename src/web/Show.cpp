@@ -6,7 +6,6 @@
 
 #include "app/Intro.hpp"
 #include "app/Stage.hpp"
-#include "media/Assets.hpp"
 #include "platform/PageOpener.hpp"
 #include "platform/Report.hpp"
 #include "scenes/Finale.hpp"
@@ -160,12 +159,14 @@ bool heldForSound(Show& show)
 void step()
 {
     Show& show = *pageShow;
-    // Ended by a key or the page, between frames; a scene that cannot go on (a track that does not decode) has
-    // reported why.
+    // Ended by a key or the page, between frames; a scene that cannot go on (a track it cannot find) has reported
+    // why.
     if (!show.intro.isRunning())
         return endShow(platform::takeFailure());
     if (sound::contextState() == sound::ContextState::Closed)
         return fail("the browser closed the show's audio");
+    if (sound::streamFellBehind())
+        return fail("this device makes the music more slowly than it plays");
     if (show.intro.m_window.contextLost() &&
         emscripten_get_now() - show.intro.m_window.contextLostAt() > lostContextMilliseconds)
         return fail("the browser took the show's drawing away and did not give it back");
@@ -226,28 +227,6 @@ EM_BOOL visibilityChanged(int, const EmscriptenVisibilityChangeEvent* event, voi
     }
     return EM_FALSE;
 }
-
-// The tracks decoded while the prompt waits, a moment after it shows; a click before that decodes them itself.
-constexpr unsigned int decodeAheadDelayMilliseconds = 100;
-
-void decodeTracksAhead(void*)
-{
-    // A show that started first has decoded them; the frames it now runs must not wait for this.
-    if (showsStarted > 0)
-        return;
-    const media::Pack& pack = media::assets();
-    // The page may hand the tracks over later, once they are downloaded: looked for until they are there.
-    if (pack.jingle.data == nullptr || pack.soundtrack.data == nullptr)
-    {
-        emscripten_set_timeout(decodeTracksAhead, decodeAheadDelayMilliseconds, nullptr);
-        return;
-    }
-    sound::decodeAhead(pack.jingle.data, pack.jingle.size);
-    sound::decodeAhead(pack.soundtrack.data, pack.soundtrack.size);
-}
-
-[[maybe_unused]] const bool tracksDecodedAhead =
-    (emscripten_set_timeout(decodeTracksAhead, decodeAheadDelayMilliseconds, nullptr), true);
 
 // What the first frames would pay for, paid before the first letter: the question's and the refusals' glyphs
 // rasterized and on the GPU, and the shader's first draw. Drawn clear, so nothing shows.

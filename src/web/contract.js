@@ -6,17 +6,28 @@
 //   Module.canvas             the canvas the show draws on (WebGL 1)
 //   Module.audioContext       the Web Audio context the page makes on the visitor's choice (the gesture a browser
 //                             asks for before sound), at the rate _vimbra_track_rate() names; null when there is
-//                             none. The program plays into it and reads its clock and state, never makes one.
+//                             none. The program reads its clock and state, never makes one.
+//   Module.audioPlayer        the page's player in that context, there before _vimbra_start (an AudioWorkletNode
+//                             of page/player.js, connected to its destination), fed the tracks' samples straight
+//                             from the page's Worker (page/synth-worker.js); the program tells it through its port
+//                             what to play when:
+//                               {play: id, stream, at, from, frames, rate}  stream 0 (jingle) or 1 (soundtrack)
+//                                   from its frame `from`, starting at the context's frame `at`; `frames` is the
+//                                   stream's length, at `rate` (the tracks' 44100 Hz)
+//                               {stop: id, at}  that playing ends at the context's frame `at`
+//                             and hears back {fellBehind: stream} when a playing reached samples not yet made
 // and through the program's exports:
-//   _vimbra_tracks(jingle, jingleSize, soundtrack, soundtrackSize)
-//                             both tracks' FLAC bytes, copied into the program's heap (_malloc), once downloaded;
-//                             kept for the page's life
+//   _vimbra_tracks(jingleFrames, soundtrackFrames)
+//                             both tracks' lengths, once the Worker knows them: the show's loading finds them
 //   _vimbra_track_rate()      the tracks' sample rate, for the audio context
 //   _vimbra_start(fullscreen) the visitor's choice, 1 for full screen, once the context is made: answered with
 //                             showStarted or showFailed before it returns (nothing while a show runs)
 //   _vimbra_stop()            ends a running show, as Escape does: answered with showEnded at its next frame
 //   _vimbra_click(x, y)       a tap or click on the canvas, in its pixels, from within the gesture: 1 when it
 //                             opened the event page
+//   _vimbra_synth_create, _vimbra_synth_error, _vimbra_synth_frames, _vimbra_synth_render, _vimbra_synth_destroy,
+//   _malloc, _free            the synthesiser's C face (src/synth/Synth.h), for the page's Worker, which runs this
+//                             same wasm without a canvas or a context and calls nothing else of it
 // Taps, clicks and keys anywhere on the document resume a waiting audio context while a show runs (the program
 // listens for them itself, see vimbra_resume_on_gesture).
 //
@@ -103,29 +114,44 @@ mergeInto(LibraryManager.library, {
     }, () => {});
   },
 
-  // The audio: the page's context, the tracks' buffers in it and their sources while they play. A handle of 0 is
-  // none.
+  // The audio: the page's context and player, and the playings the program asked of it. A handle of 0 is none.
   $vimbraAudio: {
     next: 1,
-    buffers: {},
-    sources: {},
     pending: undefined,
+    player: null,      // the player whose port is heard
+    fellBehind: false,
     // When sounds start and stop: a little ahead of the context's clock, since its thread renders ahead of it and a
     // change it gets for a past moment lands on whatever block it is at; and one moment for all the changes of one
-    // frame, so the jingle's stop and the soundtrack's start meet on the same sample.
-    changeTime: function() {
+    // frame, so the jingle's stop and the soundtrack's start meet on the same sample. A whole frame of the
+    // context's, so a track starts on a sample.
+    changeFrame: function() {
       if (this.pending === undefined) {
-        this.pending = Module['audioContext'].currentTime + 0.05;
+        const context = Module['audioContext'];
+        this.pending = Math.ceil((context.currentTime + 0.05) * context.sampleRate);
         queueMicrotask(() => { this.pending = undefined; });
       }
       return this.pending;
+    },
+    // The player of this show, heard from; a new show's is a new one.
+    port: function() {
+      const player = Module['audioPlayer'];
+      if (player !== this.player) {
+        this.player = player;
+        this.fellBehind = false;
+        // Beside the page's own listener (the player's readiness): the port is started already.
+        player.port.addEventListener('message', (event) => {
+          if (event.data && event.data.fellBehind !== undefined)
+            this.fellBehind = true;
+        });
+      }
+      return player.port;
     },
   },
 
   // 0 running, 1 suspended or interrupted (a call, an app switch, a hidden tab), 2 closed or none.
   vimbra_audio_state: function() {
     const context = Module['audioContext'];
-    if (!context || context.state === 'closed')
+    if (!context || context.state === 'closed' || !Module['audioPlayer'])
       return 2;
     return context.state === 'running' ? 0 : 1;
   },
@@ -141,60 +167,28 @@ mergeInto(LibraryManager.library, {
     return Module['audioContext'].currentTime;
   },
 
-  // 16-bit samples to a context buffer at the track's own rate: the context plays it at its rate, resampling if it
-  // must. 0 when the context refuses it.
-  vimbra_audio_buffer_create__deps: ['$vimbraAudio'],
-  vimbra_audio_buffer_create: function(samples, frames, channels, rate) {
-    let buffer;
-    try {
-      buffer = Module['audioContext'].createBuffer(channels, frames, rate);
-    } catch (error) {
-      console.error('vimbra-invitation: the audio context refused a track: ' + error);
-      return 0;
-    }
-    const first = samples >> 1;
-    for (let channel = 0; channel < channels; ++channel) {
-      const out = buffer.getChannelData(channel);
-      for (let i = 0, j = first + channel; i < frames; ++i, j += channels)
-        out[i] = HEAP16[j] / 32768;
-    }
-    const handle = vimbraAudio.next++;
-    vimbraAudio.buffers[handle] = buffer;
-    return handle;
+  vimbra_audio_fell_behind__deps: ['$vimbraAudio'],
+  vimbra_audio_fell_behind: function() {
+    return Module['audioPlayer'] && vimbraAudio.port() && vimbraAudio.fellBehind ? 1 : 0;
   },
 
-  vimbra_audio_buffer_release__deps: ['$vimbraAudio'],
-  vimbra_audio_buffer_release: function(handle) {
-    delete vimbraAudio.buffers[handle];
-  },
-
-  // Plays a buffer from offset seconds into it; writes the context time of its first sample to startedAt (a
-  // double).
+  // Plays a stream of frames at rate from offset seconds into it; writes the context time of its first sample to
+  // startedAt (a double).
   vimbra_audio_start__deps: ['$vimbraAudio'],
-  vimbra_audio_start: function(buffer, offset, startedAt) {
+  vimbra_audio_start: function(stream, frames, rate, offset, startedAt) {
     const context = Module['audioContext'];
-    const source = context.createBufferSource();
-    source.buffer = vimbraAudio.buffers[buffer];
-    source.connect(context.destination);
-    const when = vimbraAudio.changeTime();
-    source.start(when, offset);
-    source.onended = () => source.disconnect();
-    HEAPF64[startedAt >> 3] = when - offset;
-    const handle = vimbraAudio.next++;
-    vimbraAudio.sources[handle] = source;
-    return handle;
+    const at = vimbraAudio.changeFrame();
+    const from = Math.round(offset * rate);
+    const id = vimbraAudio.next++;
+    vimbraAudio.port().postMessage({play: id, stream: stream, at: at, from: from,
+                                    frames: frames, rate: rate});
+    HEAPF64[startedAt >> 3] = at / context.sampleRate - from / rate;
+    return id;
   },
 
   vimbra_audio_stop__deps: ['$vimbraAudio'],
   vimbra_audio_stop: function(handle) {
-    const source = vimbraAudio.sources[handle];
-    if (!source)
-      return;
-    delete vimbraAudio.sources[handle];
-    try {
-      source.stop(vimbraAudio.changeTime());
-    } catch (error) {
-      // Already ended: nothing left to stop.
-    }
+    if (Module['audioPlayer'])
+      vimbraAudio.port().postMessage({stop: handle, at: vimbraAudio.changeFrame()});
   },
 });

@@ -115,6 +115,21 @@ registerProcessor('vimbra-tap', VimbraTap);`;
                             channels: this.buffer ? this.buffer.numberOfChannels : 0});
         return start.call(this, when, ...rest);
     };
+    // The page's own player (src/web/page/player.js) hears what to play on its port, in context frames: each
+    // playing is a start as a buffer source's would be, of a track of `frames` frames at `rate`.
+    const post = MessagePort.prototype.postMessage;
+    MessagePort.prototype.postMessage = function (message, ...rest) {
+        const context = record.contexts[record.contexts.length - 1];
+        if (context && message && message.play !== undefined) {
+            const now = context.currentTime;
+            record.starts.push({when: Math.max(message.at / context.sampleRate, now), now: now,
+                                offset: message.from / message.rate, length: message.frames, rate: message.rate,
+                                channels: 2});
+        } else if (context && message && message.stop !== undefined) {
+            record.stops.push(context.currentTime);
+        }
+        return post.call(this, message, ...rest);
+    };
     const stop = AudioScheduledSourceNode.prototype.stop;
     AudioScheduledSourceNode.prototype.stop = function (...args) {
         record.stops.push(this.context.currentTime);

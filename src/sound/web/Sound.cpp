@@ -4,22 +4,19 @@
 #error "sound/web/Sound.cpp is for the browser; the desktop plays through SFML or our SDL2 player"
 #endif
 
-#include "sound/FlacDecode.hpp"
 #include "sound/Sound.hpp"
 
 #include <algorithm>
-#include <cstring>
-#include <utility>
-#include <vector>
+#include <cstdio>
+#include <string>
 
 // From the page's contract (web/contract.js).
 extern "C"
 {
 int vimbra_audio_state();
 double vimbra_audio_now();
-int vimbra_audio_buffer_create(const short* samples, int frames, int channels, int rate);
-void vimbra_audio_buffer_release(int handle);
-int vimbra_audio_start(int buffer, double offset, double* startedAt);
+int vimbra_audio_fell_behind();
+int vimbra_audio_start(int stream, double frames, int rate, double offset, double* startedAt);
 void vimbra_audio_stop(int handle);
 void vimbra_audio_resume();
 }
@@ -36,43 +33,19 @@ gfx::Time toTime(double seconds)
     return gfx::microseconds(static_cast<std::int64_t>(seconds * 1e6));
 }
 
-// A stream decoded ahead, known by its size and its first bytes: the header, which holds the MD5 of the samples.
-struct DecodedAhead
+// "stream <n> <frames>", nothing more: n 0 or 1, at least one frame.
+bool readStreamName(const void* data, std::size_t size, int& stream, long& frames)
 {
-    std::size_t size;
-    std::vector<unsigned char> head;
-    sound::DecodedFlac track;
-};
-
-constexpr std::size_t headBytes = 64;
-
-std::vector<DecodedAhead>& decodedAhead()
-{
-    static std::vector<DecodedAhead> decoded;
-    return decoded;
-}
-
-const sound::DecodedFlac* findDecoded(const void* data, std::size_t size)
-{
-    if (data == nullptr)
-        return nullptr;
-    const std::size_t head = std::min(size, headBytes);
-    for (const DecodedAhead& decoded : decodedAhead())
-        if (decoded.size == size && std::memcmp(decoded.head.data(), data, head) == 0)
-            return &decoded.track;
-    return nullptr;
+    if (data == nullptr || size == 0 || size > 64)
+        return false;
+    const std::string text(static_cast<const char*>(data), size);
+    int used = 0;
+    if (std::sscanf(text.c_str(), "stream %d %ld%n", &stream, &frames, &used) != 2 ||
+        static_cast<std::size_t>(used) != text.size())
+        return false;
+    return (stream == 0 || stream == 1) && frames > 0;
 }
 } // namespace
-
-void sound::decodeAhead(const void* data, std::size_t sizeInBytes)
-{
-    if (data == nullptr || findDecoded(data, sizeInBytes) != nullptr)
-        return;
-    const auto* bytes = static_cast<const unsigned char*>(data);
-    DecodedAhead decoded{sizeInBytes, std::vector<unsigned char>(bytes, bytes + std::min(sizeInBytes, headBytes)), {}};
-    if (decodeFlac(data, sizeInBytes, decoded.track))
-        decodedAhead().push_back(std::move(decoded));
-}
 
 sound::ContextState sound::contextState()
 {
@@ -82,6 +55,11 @@ sound::ContextState sound::contextState()
 void sound::resumeContext()
 {
     vimbra_audio_resume();
+}
+
+bool sound::streamFellBehind()
+{
+    return vimbra_audio_fell_behind() != 0;
 }
 
 bool sound::deviceOpen()
@@ -100,30 +78,18 @@ SoundBuffer::~SoundBuffer()
 void SoundBuffer::release()
 {
     resetSounds();
-    if (m_handle != 0)
-        vimbra_audio_buffer_release(m_handle);
-    m_handle = 0;
+    m_stream = -1;
 }
 
 bool SoundBuffer::loadFromMemory(const void* data, std::size_t sizeInBytes)
 {
-    if (!deviceOpen())
-        return false;
-    // Kept once decoded: the visitor's next show starts without decoding again.
-    decodeAhead(data, sizeInBytes);
-    const DecodedFlac* decoded = findDecoded(data, sizeInBytes);
-    if (decoded == nullptr || decoded->channelCount == 0)
-        return false;
-    const DecodedFlac& track = *decoded;
-    const std::uint64_t frames = track.samples.size() / track.channelCount;
-    const int handle =
-        vimbra_audio_buffer_create(track.samples.data(), static_cast<int>(frames), static_cast<int>(track.channelCount),
-                                static_cast<int>(track.sampleRate));
-    if (handle == 0)
+    int stream = -1;
+    long frames = 0;
+    if (!deviceOpen() || !readStreamName(data, sizeInBytes, stream, frames))
         return false;
     release();
-    m_handle = handle;
-    setShape(track.samples.size(), track.sampleRate, track.channelCount);
+    m_stream = stream;
+    setShape(static_cast<std::uint64_t>(frames) * 2, trackSampleRate, 2);
     return true;
 }
 
@@ -154,7 +120,8 @@ void Sound::silence()
 void Sound::startAt(double offsetSeconds)
 {
     silence();
-    m_source = vimbra_audio_start(m_buffer->m_handle, offsetSeconds, &m_startedAt);
+    m_source = vimbra_audio_start(m_buffer->m_stream, static_cast<double>(m_buffer->frameCount()),
+                                  static_cast<int>(m_buffer->getSampleRate()), offsetSeconds, &m_startedAt);
     m_status = Playing;
 }
 
@@ -166,7 +133,7 @@ void Sound::noticeEnd() const
 
 void Sound::play()
 {
-    if (m_buffer == nullptr || m_buffer->m_handle == 0 || !deviceOpen())
+    if (m_buffer == nullptr || m_buffer->m_stream < 0 || !deviceOpen())
         return;
     noticeEnd();
     const double from = m_status == Playing ? 0.0 : m_heldOffset;

@@ -1,6 +1,6 @@
-// The intro's sounds in a browser: each track decoded by libFLAC and handed to Web Audio whole, as one buffer
-// played by a buffer source, so no block can drop while the page's thread is busy. Same operations and meaning
-// as sf::SoundBuffer and sf::Sound, as far as the intro uses them.
+// The intro's sounds in a browser: each track a stream that the page's Worker synthesises ahead of the music
+// and sends straight to the page's player (an audio worklet), so no block waits on the page's thread. Same
+// operations and meaning as sf::SoundBuffer and sf::Sound, as far as the intro uses them.
 #pragma once
 
 #include "gfx/System.hpp"
@@ -13,10 +13,8 @@ namespace sound
 
 class Sound;
 
-// Decodes a FLAC stream now, so a later SoundBuffer::loadFromMemory of the same bytes only hands the samples to
-// the audio context: the decoding is done behind the prompt, not inside the visitor's click. The samples are
-// kept for the page's life (loadFromMemory keeps what it decodes too).
-void decodeAhead(const void* data, std::size_t sizeInBytes);
+// What a track's bytes are here: the name of its stream in the page's player, as text, "stream <n> <frames>"
+// (n 0 for the jingle, 1 for the soundtrack), the frames its 44100 Hz stereo holds.
 
 // The page's audio context: running; suspended or interrupted (a call, an app switch, a hidden tab); closed or
 // none.
@@ -31,15 +29,19 @@ ContextState contextState();
 // Asks a waiting context to run again, without a gesture: enough where the visitor has let the page play before.
 void resumeContext();
 
-// A whole track in the page's audio context.
+// True once a playing stream reached samples the Worker had not made yet: this device emulates the music more
+// slowly than it plays, and the show would stutter from here on.
+bool streamFellBehind();
+
+// A track's stream in the page's player.
 class SoundBuffer : public BufferBase<Sound>
 {
   public:
     SoundBuffer() = default;
     ~SoundBuffer();
 
-    // Decodes a whole FLAC stream of 16-bit samples into the audio context. Without a context, or for a broken
-    // stream, returns false and leaves the buffer as it was.
+    // Takes a stream's name (see above). Without a context, or for a name it cannot read, returns false and
+    // leaves the buffer as it was.
     bool loadFromMemory(const void* data, std::size_t sizeInBytes);
 
   private:
@@ -47,10 +49,10 @@ class SoundBuffer : public BufferBase<Sound>
 
     void release();
 
-    int m_handle = 0; // the context's buffer, 0 for none
+    int m_stream = -1; // the player's stream, -1 for none
 };
 
-// One playing of a buffer, its offset read from the audio context's clock. Without a context it does nothing:
+// One playing of a stream, its offset read from the audio context's clock. Without a context it does nothing:
 // status Stopped, offset 0, as SFML without a device.
 class Sound : public BoundSound<SoundBuffer>
 {
@@ -77,7 +79,7 @@ class Sound : public BoundSound<SoundBuffer>
     void noticeEnd() const;
     void resetBuffer();
 
-    int m_source = 0; // the context's buffer source while playing, 0 for none
+    int m_source = 0; // the player's playing of the stream, 0 for none
     mutable Status m_status = Stopped;
     double m_startedAt = 0.0;  // context time of the track's first sample, while playing
     double m_heldOffset = 0.0; // where a paused sound stands, or where a stopped one's next play begins

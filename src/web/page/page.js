@@ -1,6 +1,7 @@
-// The page around the show: loads the code with a progress bar and asks "Which?" as soon as it is in, while the
-// two tracks download behind the prompt; makes the audio context on the visitor's choice (the gesture a browser
-// asks for before sound) and starts the show once the tracks are in; says in one line why when it cannot play.
+// The page around the show: loads the code with a progress bar and asks "Which?" as soon as it is in, while a
+// Worker makes the two tracks from their SID tunes behind the prompt; makes the audio context and its player on
+// the visitor's choice (the gesture a browser asks for before sound) and starts the show once the jingle's first
+// second is made and in the player; says in one line why when it cannot play.
 // What the page gives the program and hears back from it is listed at the head of src/web/contract.js.
 (() => {
   'use strict';
@@ -28,13 +29,15 @@
 
   // A touch screen gets its words and the End button; its keyboard, if any, still works.
   const touch = navigator.maxTouchPoints > 0 || window.matchMedia('(pointer: coarse)').matches;
-  const TRACKS = ['jingle.flac', 'soundtrack.flac'];
+  // Each track's tune and the data its mastering needs from the whole track.
+  const TUNES = [['jingle.sid', 'jingle.mastering'], ['soundtrack.sid', 'soundtrack.mastering']];
   // Where fetch cannot reach the page's own files, the visitor learns how to serve them.
   const FILE_ADVICE = 'Opened as a file, the browser keeps the show from loading its parts: serve this folder' +
     ' (python3 -m http.server in it) or put it on any static web host, and open its address.';
 
-  // What has arrived: the code once it runs, the tracks' bytes until they are handed to it.
-  const loaded = {code: false, tracks: null, tracksHanded: false};
+  // What has arrived: the code once it runs, the tracks' lengths until they are handed to it, the Worker that
+  // makes them and whether the jingle's first second is made.
+  const loaded = {code: false, frames: null, tracksHanded: false, worker: null, music: false, player: null};
   // Whether the whole page is in full screen (on a touch screen), so that leaving it puts the show back in the
   // window.
   let pageFullscreen = false;
@@ -42,6 +45,7 @@
   function stopAudio() {
     const context = Module.audioContext;
     Module.audioContext = null;
+    Module.audioPlayer = null;
     if (context && context.state !== 'closed')
       context.close().catch(() => {});
   }
@@ -94,19 +98,43 @@
     setTimeout(() => { page.notice.hidden = true; }, 6000);
   }
 
-  // Both tracks to the program, once both are in and it runs.
+  // Both tracks' lengths to the program, once the Worker knows them and the program runs.
   function handTracks() {
-    if (loaded.tracksHanded || !loaded.tracks || !loaded.code)
+    if (loaded.tracksHanded || !loaded.frames || !loaded.code)
       return;
-    const tracks = loaded.tracks;
-    const sizes = tracks.map((bytes) => bytes.length);
-    const at = sizes.map((size) => Module._malloc(size));
-    tracks.forEach((bytes, i) => Module.HEAPU8.set(bytes, at[i]));
-    Module._vimbra_tracks(at[0], sizes[0], at[1], sizes[1]);
-    loaded.tracks = null;
+    Module._vimbra_tracks(loaded.frames[0], loaded.frames[1]);
     loaded.tracksHanded = true;
-    document.body.dataset.tracks = 'in';
-    go('tracksIn');
+  }
+
+  // The Worker feeds the newest player, once both are there (a click may come before the tunes are in).
+  function feedPlayer() {
+    if (!loaded.worker || !loaded.player)
+      return;
+    loaded.worker.postMessage({player: loaded.player}, [loaded.player]);
+    loaded.player = null;
+  }
+
+  // The player in the new context, fed by the Worker straight; it says when it holds the jingle's first second.
+  function makePlayer(context) {
+    context.audioWorklet.addModule('player.js').then(() => {
+      if (Module.audioContext !== context)
+        return;
+      const player = new AudioWorkletNode(context, 'vimbra-player',
+                                          {numberOfInputs: 0, numberOfOutputs: 1, outputChannelCount: [2]});
+      player.connect(context.destination);
+      player.port.onmessage = (event) => {
+        if (event.data.ready && Module.audioPlayer === player)
+          go('playerReady');
+      };
+      const channel = new MessageChannel();
+      player.port.postMessage({samples: channel.port1}, [channel.port1]);
+      loaded.player = channel.port2;
+      feedPlayer();
+      Module.audioPlayer = player;
+    }, (error) => {
+      if (Module.audioContext === context)
+        go('failed', 'This browser cannot play the show: its audio player could not be loaded (' + error + ').');
+    });
   }
 
   // The visitor's journey: its states (the names the style sees on the body's data-state) and the ways out of
@@ -172,16 +200,17 @@
         }
         context.resume().catch(() => {});
         Module.audioContext = context;
+        makePlayer(context);
         journey.fullscreen = fullscreen;
         journey.fullscreenAsked = false;
-        return loaded.tracksHanded ? 'playing' : 'waiting';
+        return 'waiting';
       },
       exit, cannot, broke,
     },
     waiting: {
-      tracksIn: () => 'playing',
+      playerReady: () => 'playing',
       refused: stay(fillPage),
-      exit, cannot, crashed, broke,
+      exit, failed, cannot, crashed, broke,
     },
     playing: {
       started: stay(() => page.canvas.focus()),
@@ -253,6 +282,7 @@
   const Module = {
     canvas: page.canvas,
     audioContext: null,
+    audioPlayer: null,
     print: (line) => console.log(line),
     printErr: (line) => console.error(line),
     showStarted: () => go('started'),
@@ -271,8 +301,10 @@
   function missingFeature() {
     if (!window.WebAssembly)
       return 'This browser cannot run the show: it has no WebAssembly.';
-    if (!(window.AudioContext || window.webkitAudioContext))
+    if (!(window.AudioContext || window.webkitAudioContext) || !window.AudioWorkletNode)
       return 'This browser cannot play the show: it has no Web Audio for the music.';
+    if (!window.Worker)
+      return 'This browser cannot play the show: it has no Workers to make the music in.';
     if (!window.WebGLRenderingContext)
       return 'This browser cannot draw the show: it has no WebGL.';
     return null;
@@ -329,27 +361,40 @@
     go('broke', 'The show could not be loaded: ' + error.message + '.');
   }
 
-  // The tracks behind the prompt, both at once, their progress shown together.
-  async function loadTracks() {
-    const received = TRACKS.map(() => 0);
-    const totals = TRACKS.map(() => 0);
-    const shown = () => {
-      const total = totals.reduce((a, b) => a + b, 0);
-      if (totals.every((t) => t > 0))
-        page.tracksProgress.value = Math.min(received.reduce((a, b) => a + b, 0) / total, 1);
-    };
+  // The tracks made behind the prompt: the tunes downloaded (small), then the Worker runs the program's own wasm
+  // to make them.
+  async function makeTracks(wasm) {
+    let tunes;
     try {
-      loaded.tracks = await Promise.all(TRACKS.map((name, i) => download(name, (got, total) => {
-        received[i] = got;
-        totals[i] = total;
-        shown();
-      })));
+      tunes = await Promise.all(TUNES.map((names) => Promise.all(names.map((name) => download(name, () => {})))));
     } catch (error) {
       loadFailed(error);
       return;
     }
-    page.tracksProgress.value = 1;
-    handTracks();
+    const worker = new Worker('synth-worker.js');
+    loaded.worker = worker;
+    worker.onmessage = (event) => {
+      const message = event.data;
+      if (message.frames) {
+        loaded.frames = message.frames;
+        handTracks();
+      } else if (message.jingleMade !== undefined) {
+        page.tracksProgress.value = message.jingleMade;
+        if (message.jingleMade >= 1 && !loaded.music) {
+          loaded.music = true;
+          document.body.dataset.tracks = 'in';
+        }
+      } else if (message.failed) {
+        go('broke', 'The show\'s music cannot be made: ' + message.failed + '.');
+      }
+    };
+    worker.onerror = (event) => {
+      event.preventDefault();
+      go('broke', 'The show\'s music cannot be made: ' + (event.message || 'its Worker failed') + '.');
+    };
+    worker.postMessage({wasm: wasm, tunes: tunes.map(([sid, mastering]) => ({sid: sid, mastering: mastering}))},
+                       [wasm]);
+    feedPlayer();
   }
 
   // The code first, with its progress shown (the page's head preloads the script beside it); then the tracks,
@@ -372,14 +417,14 @@
       }
       Module.wasmBinary = (await code).buffer;
       page.progress.value = 1;
+      // The Worker gets its own copy: the page's stays the program's.
+      makeTracks(Module.wasmBinary.slice(0));
     } catch (error) {
       loadFailed(error);
       return;
     }
     const script = document.createElement('script');
     script.src = 'vimbra-invitation.js';
-    // The tracks once the code is all in, so they take none of its bandwidth.
-    script.onload = loadTracks;
     script.onerror = () => loadFailed(new Error('its code is missing'));
     document.body.appendChild(script);
   }
