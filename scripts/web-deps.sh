@@ -1,6 +1,6 @@
 #!/bin/sh
-# Builds the web build's libraries, FreeType, libFLAC and libsidplayfp, as static wasm libraries with Debian's emscripten
-# from Debian's own source packages, once; prints their prefix last:
+# Builds the web build's libraries, FreeType and libsidplayfp, as static wasm libraries with Debian's emscripten from
+# Debian's own source packages, once; prints their prefix last:
 #   prefix=$(scripts/web-deps.sh | tail -n1)
 # The prefix lives outside the clone, keyed by these scripts, the emscripten toolchain's package versions and
 # the source versions; a run that finds it complete downloads and builds nothing, offline. --update asks apt
@@ -14,7 +14,7 @@ deps_lib=$here/scripts/deps-lib.sh
 
 deps_name=web
 cache=${VIMBRA_WEB_DEPS:-${XDG_CACHE_HOME:-$HOME/.cache}/vimbra-invitation}
-sources="freetype flac libsidplayfp"
+sources="freetype libsidplayfp"
 jobs=${JOBS:-$(nproc)}
 
 deps_parse_args "$@"
@@ -58,6 +58,5 @@ mkdir -p "$cache"
 deps_resolve
 deps_begin
 build_freetype
-build_flac
 build_sidplayfp
 deps_finish

@@ -14,7 +14,7 @@ sys.dont_write_bytecode = True  # no __pycache__ in the clone
 from release_zip import ROOT, cached_setting, fail, licence_files, read, release_arguments, write_release  # noqa: E402
 
 # The libraries' licence folders in the dependency prefix (share/licenses/<name>), in the zip's order.
-LIBRARIES = ("FreeType", "libFLAC")
+LIBRARIES = ("FreeType", "libsidplayfp")
 
 # The runtime emscripten puts into the page: its JavaScript glue, and musl, libc++ and the rest compiled into
 # the wasm. Debian's copyright file of the package carries all their licences.

@@ -1,6 +1,6 @@
 """The web libraries' script: a run that finds its prefix needs no network and rebuilds nothing; a wasm
-program configured on the prefix alone finds FreeType and libFLAC, links and reads a real font and decodes a real
-FLAC under Node (libsidplayfp's user is the synthesiser's own wasm test); every library's licence is there; a
+program configured on the prefix alone finds FreeType, links and reads a real font under Node (libsidplayfp's user
+is the synthesiser's own wasm test); no libFLAC, which nothing of the page needs; every library's licence is there; a
 missing tool is named with the Debian package that brings it, and sources apt cannot reach are said to be so."""
 
 import os
@@ -16,7 +16,6 @@ SOURCE = os.environ.get("VIMBRA_SOURCE_DIR", "")
 SCRIPT = os.path.join(SOURCE, "scripts", "web-deps.sh")
 CONSUMER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "consumer")
 FONT = os.path.join(SOURCE, "assets", "font.ttf")
-FLAC = os.path.join(SOURCE, "assets", "jingle.flac")
 
 prefix = ""
 
@@ -38,15 +37,6 @@ def glyph_count(path):
     raise AssertionError("no maxp table in " + path)
 
 
-def stream_info(path):
-    """(sample rate, channels, total samples) from a FLAC file's STREAMINFO block."""
-    with open(path, "rb") as f:
-        data = f.read(42)
-    assert data[:4] == b"fLaC" and data[4] & 0x7F == 0, "no STREAMINFO first in " + path
-    bits = int.from_bytes(data[18:26], "big")  # rate 20, channels-1 3, bits-1 5, total samples 36
-    return bits >> 44, ((bits >> 41) & 7) + 1, bits & (2**36 - 1)
-
-
 class Script(ScriptChecks, unittest.TestCase):
     script = SCRIPT
     stamp = os.path.join("share", "vimbra-web-deps", "versions.txt")
@@ -61,7 +51,7 @@ class Script(ScriptChecks, unittest.TestCase):
 
 
 class Prefix(unittest.TestCase):
-    def test_a_wasm_program_on_the_prefix_reads_a_font_and_decodes_flac(self):
+    def test_a_wasm_program_on_the_prefix_reads_a_font(self):
         env = dict(os.environ, NODE_PATH="/usr/share/nodejs")
         with tempfile.TemporaryDirectory() as build:
             # Configured as scripts/web-build.sh configures the intro.
@@ -74,20 +64,19 @@ class Prefix(unittest.TestCase):
             for step in steps:
                 made = subprocess.run(step, capture_output=True, text=True, env=env)
                 self.assertEqual(made.returncode, 0, made.stdout[-3000:] + made.stderr[-3000:])
-            made = subprocess.run(["node", os.path.join(build, "consumer.js"), FONT, FLAC], capture_output=True,
+            made = subprocess.run(["node", os.path.join(build, "consumer.js"), FONT], capture_output=True,
                                   text=True, env=env, timeout=120)
         self.assertEqual(made.returncode, 0, made.stderr)
-        rate, channels, samples = stream_info(FLAC)
-        self.assertEqual(made.stdout.splitlines(), [
-            # The font keeps Go Mono's family name (README).
-            "font Go Mono {}".format(glyph_count(FONT)),
-            "flac {} {} {}".format(rate, channels, samples),
-            "decoded {}".format(samples),
-        ])
+        # The font keeps Go Mono's family name (README).
+        self.assertEqual(made.stdout.splitlines(), ["font Go Mono {}".format(glyph_count(FONT))])
+
+    def test_no_libflac(self):
+        for path in ("lib/libFLAC.a", "include/FLAC", "share/licenses/libFLAC"):
+            with self.subTest(path=path):
+                self.assertFalse(os.path.exists(os.path.join(prefix, path)), "the prefix holds " + path)
 
     def test_licences_of_every_library(self):
         for path in ("FreeType/FTL.TXT", "FreeType/LICENSE.TXT", "FreeType/debian-copyright",
-                     "libFLAC/COPYING.Xiph", "libFLAC/debian-copyright",
                      "libsidplayfp/COPYING", "libsidplayfp/debian-copyright"):
             with self.subTest(path=path):
                 self.assertGreater(os.path.getsize(os.path.join(prefix, "share", "licenses", path)), 0)
