@@ -181,6 +181,64 @@ class FirstView(PageCase, unittest.TestCase):
         self.assertFalse(visit.visible("#prompt"))
 
 
+# A device that makes the music more slowly than it plays, as the player meets it: the Worker's pieces reach it
+# through a relay that lets the jingle's first seconds through and nothing after.
+SLOW_MUSIC = """
+(() => {
+    const post = Worker.prototype.postMessage;
+    Worker.prototype.postMessage = function (message, ...rest) {
+        if (!message || !message.player)
+            return post.call(this, message, ...rest);
+        const relay = new MessageChannel();
+        relay.port1.onmessage = (event) => {
+            if (event.data.stream === 0 && event.data.at < %d)
+                message.player.postMessage(event.data);
+        };
+        return post.call(this, {player: relay.port2}, [relay.port2]);
+    };
+})();
+"""
+
+
+class Music(PageCase, unittest.TestCase):
+    page = PAGE
+
+    def test_a_second_show_gets_the_music_made_for_the_first(self):
+        # The Worker makes the tracks once; a new show's player in its new context gets all of them again.
+        visit = self.visit()
+        self.begin(visit, "window")
+        visit.tab.wait_for("window.__vimbraAudio.showTime() > 1.0", 20)
+        visit.tab.key("Escape")
+        visit.wait_state("ended", timeout=10)
+        first = visit.tab.evaluate("window.__vimbraAudio.starts.length")
+        visit.tab.click("#again")
+        visit.wait_state("prompt")
+        visit.tab.click("#window")
+        visit.wait_state("playing", timeout=30)
+        # Past the first show's hand-over, so the soundtrack has come from the Worker's store too.
+        visit.tab.wait_for("(() => { const a = window.__vimbraAudio; return a.contexts.length === 2 &&"
+                           " a.starts.length > %d && a.contexts[1].currentTime - a.starts[%d].when > %f; })()"
+                           % (first + 1, first, self.page.hand_off + 2.0), 30)
+        self.assertEqual(visit.tab.state(), "playing", visit.message())
+        self.assertEqual(visit.exceptions(), [])
+
+
+class SlowMusic(PageCase, unittest.TestCase):
+    page = PAGE
+
+    def test_music_made_too_slowly_ends_the_show_in_one_line(self):
+        let_through = 3 * 44100
+        visit = self.visit([SLOW_MUSIC % let_through])
+        self.begin(visit, "window")
+        visit.wait_state("failed", timeout=30)
+        self.assert_one_line(visit)
+        self.assertIn("more slowly than it plays", visit.message())
+        self.assertFalse(visit.visible(CANVAS), "a canvas stays on screen")
+        # Ended where the samples ran out, not before: the show played what there was.
+        self.assertGreater(visit.tab.evaluate("window.__vimbraAudio.showTime()"), let_through / 44100 - 1.0)
+        self.assertEqual(visit.tab.evaluate("window.__vimbraAudio.contexts.map(c => c.state)"), ["closed"])
+
+
 class Keys(ShowKeyCases, unittest.TestCase):
     page = PAGE
 
@@ -269,6 +327,22 @@ class WholeShow(PageCase, unittest.TestCase):
         visit.load_machine(3)
         self.begin(visit, "window")
         self.check_sound(visit)
+
+    def test_the_whole_show_exact_and_smooth_with_the_page_four_times_slower(self):
+        # The protocol slows the page's thread, not its Worker: the music is made at full speed meanwhile, and
+        # nothing of it may wait on the page.
+        visit = self.visit()
+        visit.tab.send("Emulation.setCPUThrottlingRate", {"rate": 4})
+        self.begin(visit, "window")
+        self.check_sound(visit)
+        self.assertEqual(visit.tab.state(), "playing", visit.message())
+        stamps = visit.tab.evaluate("window.__vimbraAudio.frames.filter(f => f[1] !== null && f[1] >= 0"
+                                    " && f[1] <= 2).map(f => f[0])")
+        self.assertGreater(len(stamps), 60, "too few frames in the show's first two seconds")
+        gaps = [later - earlier for earlier, later in zip(stamps, stamps[1:])]
+        print("the show's first two seconds, the page four times slower: %d frames, the longest gap %.1f ms"
+              % (len(stamps), max(gaps)))
+        self.assertLessEqual(max(gaps), 50.0, "a gap between frames in the show's first two seconds")
 
 
 if __name__ == "__main__":
