@@ -1,7 +1,8 @@
 """The web page as a visitor's browser runs it: its code size, the click to the show's first frame, the cost of a
 frame and the pacing of frames over a whole show, in Debian's headless Chromium (SwiftShader's WebGL); then in each
 engine (Chromium, Firefox ESR, WebKitGTK, driven as the browser tests drive them) the time to the prompt over a
-mobile link, the click to the first frame, the longest gap in the show's first two seconds and the late frames.
+mobile link, the click to the first frame, the longest gap in the show's first two seconds and the late frames;
+and the music: the page's weight, and per engine the speed of the emulation in the page's Worker.
 
 Frames are timed in the page by the recorder the browser tests inject (tests/web/recorder.js): every animation
 frame's time stamp, the show time it saw and how long the page's own callback ran. CPU time is read from /proc for
@@ -12,6 +13,7 @@ audio service), so it compares with the Linux figure of the intro's process, its
     VIMBRA_ENGINES=firefox,webkit ...                                 # only these engines' figures
 """
 
+import gzip
 import os
 import queue
 import re
@@ -53,6 +55,25 @@ ENGINES = {"chromium": Visit, "firefox": FirefoxVisit, "webkit": WebKitVisit}
 # Links as (bits a second down, up, seconds there and back): a good mobile link, and the usual "slow 4G".
 FAST_LINK = (9e6, None, 0.040)
 SLOW_4G = (1.6e6, 0.75e6, 0.150)
+RATE = 44100
+# The Worker's pieces, heard on a port of the bench's own handed to it as its player: when each came, its track,
+# how far into the track it reaches, whether it is the track's last.
+WORKER_PIECES = """
+(() => {
+    const Base = window.Worker;
+    const record = (window.__vimbraSynth = {pieces: []});
+    window.Worker = class extends Base {
+        constructor(...args) {
+            super(...args);
+            record.started = performance.now();
+            const channel = new MessageChannel();
+            channel.port1.onmessage = (e) => record.pieces.push(
+                [performance.now(), e.data.stream, e.data.at + e.data.samples.length / 2, e.data.last]);
+            Base.prototype.postMessage.call(this, {player: channel.port2}, [channel.port2]);
+        }
+    };
+})();
+"""
 # When the question's first letter is on the canvas: the end of the first frame that drew it, on the clock that
 # starts with the navigation. Each frame the show draws is read back until the letter's box is lit.
 FIRST_LETTER = """
@@ -77,11 +98,50 @@ FIRST_LETTER = """
 
 
 def code_size():
-    """Bytes of .js and .wasm in the page folder, and of the tracks the page downloads beside them."""
-    files = {name: os.path.getsize(os.path.join(FOLDER, name)) for name in sorted(os.listdir(FOLDER))
-             if name.endswith((".js", ".wasm"))}
-    tracks = sum(os.path.getsize(os.path.join(FOLDER, name)) for name in ("jingle.flac", "soundtrack.flac"))
-    return files, tracks
+    """Bytes of .js and .wasm in the page folder."""
+    return {name: os.path.getsize(os.path.join(FOLDER, name)) for name in sorted(os.listdir(FOLDER))
+            if name.endswith((".js", ".wasm"))}
+
+
+def page_weight():
+    """Bytes of every file of the page folder, and gzipped one by one (level 9), as a host that compresses sends
+    them."""
+    raw = packed = 0
+    for name in sorted(os.listdir(FOLDER)):
+        with open(os.path.join(FOLDER, name), "rb") as f:
+            data = f.read()
+        raw += len(data)
+        packed += len(gzip.compress(data, 9, mtime=0))
+    return raw, packed
+
+
+def worker_speed(kind):
+    """The Worker's making of both tracks at the prompt, the page otherwise idle: seconds from its start to its
+    first piece (the wasm compiled, reSIDfp's tables built) and the speed from there to the last piece, in
+    multiples of real time."""
+    with kind(FOLDER, [WORKER_PIECES]) as visit:
+        visit.wait_state("prompt")
+        visit.tab.wait_for("window.__vimbraSynth.pieces.filter(p => p[3]).length === 2", 120, interval=0.2)
+        synth = visit.tab.evaluate("window.__vimbraSynth")
+    pieces = synth["pieces"]
+    frames = sum(p[2] for p in pieces if p[3])
+    seconds = (pieces[-1][0] - pieces[0][0]) / 1000
+    return (pieces[0][0] - synth["started"]) / 1000, frames / RATE / seconds
+
+
+def music_table(names):
+    raw, packed = page_weight()
+    print()
+    print("The page's files: %d bytes, %d gzipped (target: <= 1,000,000 and <= 600,000)" % (raw, packed))
+    print()
+    print("| engine | load | Worker: start -> first piece | Worker: emulation speed |")
+    print("|---|---|---|---|")
+    for name in names:
+        for _ in range(ROUNDS):
+            load = os.getloadavg()[0]
+            start, speed = worker_speed(ENGINES[name])
+            print("| %s | %.1f | %.2f s | %.1fx |" % (name, load, start, speed), flush=True)
+            time.sleep(2)
 
 
 def process_kind(pid):
@@ -286,7 +346,7 @@ def time_to_prompt(kind, link=FAST_LINK, letter=False):
 def engine_show(kind, slowdown=None, whole=True, settled=False):
     """One show in an engine: click to the first frame, the longest gap between frames in its first two seconds,
     and over the whole show from its first second on the median interval and the frames later than 1.5 times it.
-    The click comes as the prompt shows, or, settled, once the tracks are in and decoded behind it."""
+    The click comes as the prompt shows, or, settled, once the jingle's first second is made behind it."""
     with kind(FOLDER, [CLICK_TIME]) as visit:
         visit.wait_state("prompt")
         if settled:
@@ -335,7 +395,7 @@ def engines_table(names):
             for _ in range(ROUNDS):
                 run = engine_show(Visit, slowdown=4, whole=False, settled=settled)
                 print("| chromium, CPU slowed 4x%s | %.1f | | %.0f ms | %.0f ms | | |" % (
-                    ", clicked 1 s after the tracks are in" if settled else "", run["load"], run["first"], run["gap"]),
+                    ", clicked 1 s after the first second is made" if settled else "", run["load"], run["first"], run["gap"]),
                     flush=True)
     print()
     print("| engine | slow 4G (1.6 Mbit/s down, 750 kbit/s up, 150 ms): prompt | first letter, Window clicked as the "
@@ -352,12 +412,12 @@ def main():
         sys.exit("web_bench.py: VIMBRA_WEB_PAGE names no built page (a folder with index.html): %r" % FOLDER)
     engines = [name for name in os.environ.get("VIMBRA_ENGINES", "").split(",") if name]
     if engines:
+        music_table(engines)
         engines_table(engines)
         return
-    files, tracks = code_size()
+    files = code_size()
     total = sum(files.values())
-    print("code: %s: %d bytes (%.2f MB); the two tracks beside it: %d bytes" % (
-        ", ".join("%s %d" % item for item in files.items()), total, total / 1e6, tracks))
+    print("code: %s: %d bytes (%.2f MB)" % (", ".join("%s %d" % item for item in files.items()), total, total / 1e6))
     runs = []
     for _ in range(ROUNDS):
         runs.append(one_show())
@@ -391,6 +451,7 @@ def main():
     print("|---|" + "---|" * len(runs))
     for name in scenes:
         print("| %s | %s |" % (name, " | ".join("%.2f ms" % run["scenes"].get(name, float("nan")) for run in runs)))
+    music_table(sorted(ENGINES))
     engines_table(sorted(ENGINES))
 
 

@@ -63,6 +63,14 @@ else
   VIMBRA_WEB_ZIP="$web_zip" VIMBRA_LIGHTHOUSE_DIR="$build/lighthouse" python3 "$here/bench/lighthouse_bench.py"
 fi
 echo
+echo "== the web page in the three engines: its weight, the music's Worker, the slow-4G start, the frames"
+web_page=${VIMBRA_WEB_PAGE:-$here/build-web/web}
+if [ -f "$web_page/index.html" ]; then
+  VIMBRA_WEB_PAGE="$web_page" python3 "$here/bench/web_bench.py"
+else
+  echo "skipped: no web page at $web_page (make it with: make web)"
+fi
+echo
 if [ -x "$build/src/vimbra-capture" ] && [ -x "$build/bench/vimbra_convert_bench" ]; then
   echo "== capture: the colour conversion per frame, GPU pass against the CPU"
   "$build/bench/vimbra_convert_bench"
