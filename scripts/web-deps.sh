@@ -1,6 +1,7 @@
 #!/bin/sh
-# Builds the web build's libraries, FreeType and libsidplayfp, as static wasm libraries with Debian's emscripten from
-# Debian's own source packages, once; prints their prefix last:
+# Builds the web build's libraries, FreeType (only what the page's font needs) and libsidplayfp, as static wasm
+# libraries with Debian's emscripten from Debian's own source packages, once, and keeps those source packages in
+# the prefix; prints the prefix last:
 #   prefix=$(scripts/web-deps.sh | tail -n1)
 # The prefix lives outside the clone, keyed by these scripts, the emscripten toolchain's package versions and
 # the source versions; a run that finds it complete downloads and builds nothing, offline. --update asks apt
@@ -54,9 +55,47 @@ build_sidplayfp() {
   licences libsidplayfp "$src" COPYING
 }
 
+# The page draws one TrueType font, hinted by the autohinter as SFML hints it: FreeType's other font formats and
+# renderers, its readers of compressed and Mac fonts, colour and SVG glyphs, variations and its TrueType bytecode
+# interpreter are never reached, and were most of the program's wasm. The autofitter keeps all its scripts: which
+# ones exist decides how it hints a glyph outside them (the trade mark sign).
+build_freetype_web() {
+  src=$(fetch freetype)
+  config=$src/include/freetype/config
+  printf 'FT_USE_MODULE( %s )\n' "FT_Module_Class, autofit_module_class" "FT_Driver_ClassRec, tt_driver_class" \
+    "FT_Module_Class, sfnt_module_class" "FT_Renderer_Class, ft_smooth_renderer_class" >"$config/ftmodule.h"
+  for option in FT_CONFIG_OPTION_USE_LZW FT_CONFIG_OPTION_USE_ZLIB FT_CONFIG_OPTION_POSTSCRIPT_NAMES \
+    FT_CONFIG_OPTION_ADOBE_GLYPH_LIST FT_CONFIG_OPTION_MAC_FONTS FT_CONFIG_OPTION_GUESSING_EMBEDDED_RFORK \
+    FT_CONFIG_OPTION_INCREMENTAL FT_CONFIG_OPTION_SVG TT_CONFIG_OPTION_COLOR_LAYERS TT_CONFIG_OPTION_POSTSCRIPT_NAMES \
+    TT_CONFIG_OPTION_BYTECODE_INTERPRETER TT_CONFIG_OPTION_SUBPIXEL_HINTING TT_CONFIG_OPTION_GX_VAR_SUPPORT \
+    TT_CONFIG_OPTION_BDF; do
+    grep -q "^#define $option\b" "$config/ftoption.h" || fail "freetype: ftoption.h no longer defines $option"
+    sed -i "s|^#define $option\b.*|/* #undef $option */|" "$config/ftoption.h"
+  done
+  build freetype "$src" -DFT_DISABLE_ZLIB=TRUE -DFT_DISABLE_BZIP2=TRUE -DFT_DISABLE_PNG=TRUE \
+    -DFT_DISABLE_HARFBUZZ=TRUE -DFT_DISABLE_BROTLI=TRUE
+  licences FreeType "$src" LICENSE.TXT docs/FTL.TXT
+}
+
+# A wasm that links libsidplayfp is a GPL-2+ work: the release carries the libraries' complete source as built,
+# Debian's source packages as apt fetched them (each .dsc and the files it lists), kept in share/sources/.
+keep_sources() {
+  for name in $sources; do
+    dir=$prefix/share/sources/$name
+    mkdir -p "$dir"
+    dsc=$work/${name}_$(version_of "$name" | sed 's/^[0-9]*://').dsc
+    [ -f "$dsc" ] || fail "$name: no $dsc to keep"
+    cp "$dsc" "$dir/"
+    for file in $(sed -n '/^Files:/,/^[^ ]/s/^ [0-9a-f]* [0-9]* //p' "$dsc"); do
+      cp "$work/$file" "$dir/" || fail "$name: $file, listed in its .dsc, was not fetched"
+    done
+  done
+}
+
 mkdir -p "$cache"
 deps_resolve
 deps_begin
-build_freetype
+build_freetype_web
 build_sidplayfp
+keep_sources
 deps_finish
