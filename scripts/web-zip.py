@@ -1,20 +1,28 @@
 #!/usr/bin/env python3
 """Packs the web release: dist/vimbra-invitation-<version>-web.zip with the page's files, a readme for whoever
-publishes it, our licence and the licences of the font, the libraries and emscripten's runtime. The same
-inputs give the same bytes: entries in a fixed order, with fixed times (SOURCE_DATE_EPOCH, else the last
-commit's) and permissions."""
+publishes it, our licence and the licences of the font, the libraries and emscripten's runtime, and in source/
+the complete source of the page's GPL-2+ wasm, which the page never loads. The same inputs give the same bytes:
+entries in a fixed order, with fixed times (SOURCE_DATE_EPOCH, else the last commit's) and permissions."""
 
+import io
 import os
 import re
 import struct
+import subprocess
 import sys
+import tarfile
 import urllib.parse
 
 sys.dont_write_bytecode = True  # no __pycache__ in the clone
-from release_zip import ROOT, cached_setting, fail, licence_files, read, release_arguments, write_release  # noqa: E402
+from release_zip import (ROOT, cached_setting, fail, licence_files, read, release_arguments,  # noqa: E402
+                         source_date_epoch, write_release)
 
 # The libraries' licence folders in the dependency prefix (share/licenses/<name>), in the zip's order.
 LIBRARIES = ("FreeType", "libsidplayfp")
+
+# The libraries whose Debian source packages, as the prefix keeps them (share/sources/<name>), go in source/:
+# libsidplayfp is GPL-2+, and so is the wasm that links it.
+SOURCES = ("libsidplayfp",)
 
 # The runtime emscripten puts into the page: its JavaScript glue, and musl, libc++ and the rest compiled into
 # the wasm. Debian's copyright file of the package carries all their licences.
@@ -84,6 +92,53 @@ def page_files(page):
     return sorted(files)
 
 
+def tracked_files():
+    """(path, git mode) of the clone's tracked files, in name order."""
+    listed = subprocess.run(["git", "-C", ROOT, "ls-files", "-s", "-z"], capture_output=True)
+    if listed.returncode != 0:
+        fail("no git clone at {} to take the source from: {}".format(ROOT, listed.stderr.decode().strip()))
+    files = []
+    for line in listed.stdout.decode().split("\0"):
+        if line:
+            meta, path = line.split("\t", 1)  # "<mode> <object> <stage>\t<path>"
+            files.append((path, meta.split(" ")[0]))
+    return sorted(files)
+
+
+def our_source(version, epoch):
+    """A tar of the clone's tracked files as they are in the tree the page was built from, but the rendered
+    tracks (the desktop's, made from the tunes by `make assets`): fixed order, times and owners."""
+    top = "vimbra-invitation-" + version
+    out = io.BytesIO()
+    with tarfile.open(fileobj=out, mode="w", format=tarfile.PAX_FORMAT) as tar:
+        for path, mode in tracked_files():
+            full = os.path.join(ROOT, path)
+            if (path.startswith("assets/") and path.endswith(".flac")) or not os.path.lexists(full):
+                continue
+            info = tarfile.TarInfo(top + "/" + path)
+            info.mtime = epoch
+            if mode == "120000":
+                info.type, info.linkname, info.mode = tarfile.SYMTYPE, os.readlink(full), 0o777
+                tar.addfile(info)
+                continue
+            data = read(full)
+            info.size, info.mode = len(data), 0o755 if mode == "100755" else 0o644
+            tar.addfile(info, io.BytesIO(data))
+    return out.getvalue()
+
+
+def source_files(deps, version, epoch):
+    """source/: ours as a tar, then each library's source package, its files in name order."""
+    files = [("source/vimbra-invitation-{}.tar".format(version), our_source(version, epoch))]
+    for library in SOURCES:
+        folder = os.path.join(deps, "share", "sources", library)
+        if not os.path.isdir(folder) or not any(name.endswith(".dsc") for name in os.listdir(folder)):
+            fail("no source package of {} in {}".format(library, folder))
+        files += [("source/{}/{}".format(library, name), read(os.path.join(folder, name)))
+                  for name in sorted(os.listdir(folder))]
+    return files
+
+
 def readme(version, url):
     with open(os.path.join(ROOT, "packaging", "web", "readme.txt"), encoding="ascii") as f:
         text = f.read()
@@ -96,6 +151,9 @@ def contents(page, deps, emscripten_licences, version, url, public=""):
     files = page_files(page)
     files = [(name, share_card(data.decode("utf-8"), files, public).encode("utf-8") if name == "index.html" else data)
              for name, data in files]
+    for name, _ in files:
+        if name.startswith("source/"):
+            fail("the page holds {}, in the folder of the release's source, which the page never loads".format(name))
     files += [
         ("readme.txt", readme(version, url)),
         ("LICENSE.txt", read(os.path.join(ROOT, "LICENSE"))),
@@ -103,6 +161,7 @@ def contents(page, deps, emscripten_licences, version, url, public=""):
     ]
     files += licence_files(deps, LIBRARIES)
     files += [("licenses/emscripten/" + name, read(path)) for name, path in emscripten_licences]
+    files += source_files(deps, version, source_date_epoch())
     names = [name for name, _ in files]
     for name in names:
         if names.count(name) > 1 or any(other.startswith(name + "/") for other in names):

@@ -1,12 +1,18 @@
 """The web release zip: one page folder packs into the same bytes whatever its folder, its files' times and
 modes and the umask; the listing in its order, with fixed times and permissions; the page's files as they
 are; the readme for whoever publishes it; the share card of the page's own index.html, its addresses absolute
-when the page's address is given; a page that lacks its index, would overwrite the release's own files or
-names a card it does not hold is refused."""
+when the page's address is given; libsidplayfp's licence and the complete source of the GPL-2+ wasm that links it
+(ours, libsidplayfp's source package, the build scripts) in source/; a page that lacks its index, would overwrite
+the release's own files or names a card it does not hold is refused."""
 
+import calendar
+import hashlib
 import html.parser
+import io
 import os
+import re
 import struct
+import tarfile
 import shutil
 import subprocess
 import tempfile
@@ -59,7 +65,16 @@ LISTING = [
     "licenses/emscripten/",
     "licenses/emscripten/debian-copyright.txt",
     "licenses/emscripten/musl-COPYRIGHT.txt",
-]
+    "source/",
+    "source/vimbra-invitation-" + VERSION + ".tar",
+    "source/libsidplayfp/",
+]  # then libsidplayfp's source package, as the web libraries' prefix keeps it
+# Where the release's own files are: everything else is the page.
+RELEASE_OWN = re.compile(r"(readme\.txt|LICENSE\.txt|licenses/.*|source/.*)$")
+# What the web build is made from, which its source must hold.
+BUILD_SCRIPTS = ("Makefile", "CMakeLists.txt", "cmake/Web.cmake", "scripts/web-build.sh", "scripts/web-deps.sh",
+                 "scripts/deps-lib.sh", "scripts/web-zip.py", "scripts/release_zip.py", "src/CMakeLists.txt",
+                 "src/synth/CMakeLists.txt", "src/synth/Synth.cpp", "assets/jingle.sid", "assets/soundtrack.sid")
 
 work = None
 deps = ""
@@ -118,7 +133,8 @@ class ReleaseZip(unittest.TestCase):
     def test_listing_order_times_and_permissions(self):
         with zipfile.ZipFile(zips["first"]) as z:
             infos = z.infolist()
-            self.assertEqual([i.filename for i in infos], [TOP + name for name in LISTING])
+            package = ["source/libsidplayfp/" + name for name, _ in kept_package("libsidplayfp")]
+            self.assertEqual([i.filename for i in infos], [TOP + name for name in LISTING + package])
             stamp = time.gmtime(EPOCH)[:6]
             for info in infos:
                 with self.subTest(entry=info.filename):
@@ -220,6 +236,91 @@ class ShareCard(unittest.TestCase):
         self.assertEqual(sorted(b.split('"')[1] for _, b in changed), ["og:image", "og:url", "twitter:image"])
 
 
+def kept_package(library):
+    """(name, bytes) of a library's source package as the web libraries' prefix keeps it, in name order."""
+    folder = os.path.join(deps, "share", "sources", library)
+    package = []
+    for name in sorted(os.listdir(folder)):
+        with open(os.path.join(folder, name), "rb") as f:
+            package.append((name, f.read()))
+    return package
+
+
+def check_licence_and_source(test, path, tree=None):
+    """libsidplayfp's GPL-2 text and Debian's copyright file for it; in source/, its Debian source package whole
+    (every file its .dsc lists, with the .dsc's SHA-256) and a tar of our source with the build scripts, fixed in
+    time and owner, with no rendered music; with a tree given, every tracked file of it but the tracks as it is."""
+    with zipfile.ZipFile(path) as z:
+        top = z.namelist()[0]
+        names = z.namelist()
+        copying = z.read(top + "licenses/libsidplayfp/COPYING.txt").decode("ascii")
+        test.assertIn("GNU GENERAL PUBLIC LICENSE", copying)
+        test.assertIn("Version 2, June 1991", copying)
+        test.assertIn("libsidplayfp", z.read(top + "licenses/libsidplayfp/debian-copyright.txt").decode("utf-8"))
+
+        package = {n[len(top + "source/libsidplayfp/"):]: n for n in names
+                   if n.startswith(top + "source/libsidplayfp/") and not n.endswith("/")}
+        dscs = [n for n in package if n.endswith(".dsc")]
+        test.assertEqual(len(dscs), 1, sorted(package))
+        dsc = z.read(package[dscs[0]]).decode("utf-8")
+        listed = dict((name, digest) for digest, _, name in
+                      re.findall(r"^ ([0-9a-f]{64}) (\d+) (\S+)$", dsc.split("Checksums-Sha256:")[1], re.M))
+        test.assertTrue(any(".orig.tar." in n for n in listed), dsc)
+        test.assertEqual(sorted(package), sorted(list(listed) + dscs))
+        for name, digest in listed.items():
+            with test.subTest(source_file=name):
+                test.assertEqual(hashlib.sha256(z.read(package[name])).hexdigest(), digest)
+
+        ours = [n for n in names if re.fullmatch(re.escape(top) + r"source/vimbra-invitation-[0-9.]+\.tar", n)]
+        test.assertEqual(len(ours), 1, "no one tar of our source")
+        tar_bytes = z.read(ours[0])
+        stamp = calendar.timegm(z.getinfo(ours[0]).date_time)
+    with tarfile.open(fileobj=io.BytesIO(tar_bytes)) as tar:
+        members = tar.getmembers()
+        prefix = members[0].name.split("/")[0] + "/"
+        files = {m.name[len(prefix):]: m for m in members}
+        for name in BUILD_SCRIPTS:
+            with test.subTest(in_source=name):
+                test.assertIn(name, files)
+        test.assertEqual([n for n in files if n.endswith(".flac")], [], "rendered music in the source")
+        test.assertEqual([m.name for m in members], sorted(m.name for m in members))
+        for member in members:
+            test.assertEqual((member.uid, member.gid, member.uname, member.gname), (0, 0, "", ""))
+            # The zip's times are in two-second steps, the tar's to the second: both the commit's.
+            test.assertIn(member.mtime - stamp, (0, 1))
+        test.assertEqual(files["scripts/web-build.sh"].mode, 0o755)
+        if tree:
+            listed = subprocess.run(["git", "-C", tree, "ls-files"], capture_output=True, text=True, check=True)
+            tracked = listed.stdout.splitlines()
+            expected = sorted(n for n in tracked if not (n.startswith("assets/") and n.endswith(".flac"))
+                              and os.path.lexists(os.path.join(tree, n)))
+            test.assertEqual(sorted(files), expected)
+            for name in expected:
+                with open(os.path.join(tree, name), "rb") as f:
+                    test.assertTrue(tar.extractfile(files[name]).read() == f.read(), name + " differs in the source")
+
+
+class LicenceAndSource(unittest.TestCase):
+    def test_the_gpl_wasm_comes_with_its_licence_and_source(self):
+        check_licence_and_source(self, zips["first"], tree=SOURCE)
+
+    def test_the_kept_source_package_is_what_the_zip_carries(self):
+        with zipfile.ZipFile(zips["first"]) as z:
+            for name, data in kept_package("libsidplayfp"):
+                with self.subTest(name=name):
+                    self.assertTrue(z.read(TOP + "source/libsidplayfp/" + name) == data)
+
+    def test_the_readme_says_the_gpl_covers_the_web_build_and_where_the_source_is(self):
+        with zipfile.ZipFile(zips["first"]) as z:
+            readme = " ".join(z.read(TOP + "readme.txt").decode("ascii").split())
+        for expected in ("GNU General Public License, version 2 or later", "licenses/libsidplayfp/COPYING.txt",
+                         "this web build as a whole is distributed under the terms of that licence",
+                         "source/", "vimbra-invitation-" + VERSION + ".tar", "libsidplayfp's Debian source package",
+                         "LICENSE.txt, licenses/ and source/"):
+            with self.subTest(expected=expected):
+                self.assertIn(expected, readme)
+
+
 class Refusals(unittest.TestCase):
     CARD = b'<meta property="og:image" content="card.png">\n'
     CASES = [
@@ -235,6 +336,7 @@ class Refusals(unittest.TestCase):
         ({}, ["--page-url", "https://party.example/vimbra"], "ending in /"),
         ({}, ["--page-url", "party.example/vimbra/"], "http"),
         ({}, ["--page-url", 'https://party.example/"x"/'], "quotes"),
+        ({"source/notes.txt": b"the page's own\n"}, [], "source/notes.txt"),
     ]
 
     def test_a_page_that_cannot_be_packed(self):
