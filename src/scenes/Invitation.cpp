@@ -5,8 +5,7 @@
 #include "scenes/Toolkit.hpp"
 
 #include <algorithm>
-#include <locale>
-#include <sstream>
+#include <string>
 
 namespace
 {
@@ -51,14 +50,13 @@ std::int64_t finale::wholeSeconds(std::chrono::system_clock::time_point now)
 std::wstring finale::countdownPhrase(std::int64_t partyStart, std::int64_t now)
 {
     const std::int64_t remaining = partyStart - now;
-    std::wstringstream phrase;
-    // Plain digits whatever the global locale says: no grouping separators.
-    phrase.imbue(std::locale::classic());
+    // The texts are ASCII; to_wstring prints plain digits whatever the global locale says, and no stream is made,
+    // whose locale would link all of libc++'s facets into the page.
+    const auto wide = [](const char* ascii)
+    { return std::wstring(ascii, ascii + std::char_traits<char>::length(ascii)); };
     if (remaining > 0)
-        phrase << texts::countdownBefore << remaining << texts::countdownAfter;
-    else
-        phrase << texts::countdownPast;
-    return phrase.str();
+        return wide(texts::countdownBefore) + std::to_wstring(remaining) + wide(texts::countdownAfter);
+    return wide(texts::countdownPast);
 }
 
 void Intro::drawInvitation()

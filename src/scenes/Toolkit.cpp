@@ -2,7 +2,6 @@
 #include "scenes/Toolkit.hpp"
 
 #include <algorithm>
-#include <locale>
 
 namespace
 {
@@ -47,7 +46,7 @@ gfx::Text makeSceneText(const gfx::Font& font, unsigned int characterSize)
 
 gfx::String narrowGlyph(char character)
 {
-    return gfx::String(character, std::locale());
+    return gfx::String(character);
 }
 
 gfx::String wideGlyph(wchar_t character)
@@ -57,7 +56,7 @@ gfx::String wideGlyph(wchar_t character)
 
 gfx::String narrowString(const std::string& string)
 {
-    return gfx::String(string, std::locale());
+    return gfx::String(string);
 }
 
 void drawString(gfx::Target& target, gfx::Text& text, float x, float y, const gfx::String& string)

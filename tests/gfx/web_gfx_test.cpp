@@ -442,13 +442,19 @@ TEST(WebGfxSystem, StringsAndTimesAreSfmls)
     for (const char* narrow : {texts::scrollText, texts::greetingsBlock, texts::windowTitle})
     {
         const sf::String want{std::string(narrow), std::locale()};
-        const gfx::String got{std::string(narrow), std::locale()};
+        const gfx::String got{std::string(narrow)};
         ASSERT_EQ(got.getSize(), want.getSize());
         for (std::size_t i = 0; i < got.getSize(); ++i)
             EXPECT_EQ(got[i], want[i]);
         EXPECT_EQ(got.toAnsiString(), want.toAnsiString());
-        EXPECT_EQ(gfx::String(narrow[0], std::locale())[0], sf::String(narrow[0], std::locale())[0]);
     }
+    // Every byte, ASCII or not, widens as SFML widens it in the classic locale; every code point of the first
+    // planes narrows back as SFML narrows it.
+    for (int byte = 0; byte < 256; ++byte)
+        EXPECT_EQ(gfx::String(static_cast<char>(byte))[0], sf::String(static_cast<char>(byte), std::locale())[0])
+            << byte;
+    for (std::uint32_t c = 0; c < 0x20000; ++c)
+        EXPECT_EQ(gfx::String(static_cast<char32_t>(c)).toAnsiString(), sf::String(c).toAnsiString()) << c;
     const sf::String wantWide(std::wstring(texts::inviteText));
     const gfx::String gotWide(std::wstring(texts::inviteText));
     ASSERT_EQ(gotWide.getSize(), wantWide.getSize());

@@ -1,4 +1,4 @@
-// String: narrow characters widened through the locale's ctype facet, as sf::String's ANSI conversion does.
+// String: narrow characters widened and narrowed as sf::String's ANSI conversion does in the classic locale.
 #include "gfx/web/String.hpp"
 
 #include <cstring>
@@ -8,10 +8,11 @@ namespace gfx
 {
 namespace
 {
-char32_t widen(char ansiChar, const std::locale& locale)
+// The classic locale's ctype knows ASCII alone: any other byte widens to WEOF, no character.
+char32_t widen(char ansiChar)
 {
-    const auto& facet = std::use_facet<std::ctype<wchar_t>>(locale);
-    return static_cast<char32_t>(static_cast<std::uint32_t>(facet.widen(ansiChar)));
+    const auto byte = static_cast<unsigned char>(ansiChar);
+    return byte < 0x80 ? char32_t{byte} : char32_t{0xFFFFFFFF};
 }
 
 void appendUtf8(std::string& out, std::uint32_t c)
@@ -44,7 +45,7 @@ void appendUtf8(std::string& out, std::uint32_t c)
 }
 } // namespace
 
-String::String(char ansiChar, const std::locale& locale) : m_string(1, widen(ansiChar, locale))
+String::String(char ansiChar) : m_string(1, widen(ansiChar))
 {
 }
 
@@ -56,17 +57,17 @@ String::String(char32_t utf32Char) : m_string(1, utf32Char)
 {
 }
 
-String::String(const char* ansiString, const std::locale& locale)
+String::String(const char* ansiString)
 {
     if (ansiString != nullptr)
-        *this = String(std::string(ansiString), locale);
+        *this = String(std::string(ansiString));
 }
 
-String::String(const std::string& ansiString, const std::locale& locale)
+String::String(const std::string& ansiString)
 {
     m_string.reserve(ansiString.size());
     for (const char c : ansiString)
-        m_string += widen(c, locale);
+        m_string += widen(c);
 }
 
 String::String(const wchar_t* wideString)
@@ -82,13 +83,13 @@ String::String(const std::wstring& wideString)
         m_string += static_cast<char32_t>(static_cast<std::uint32_t>(c));
 }
 
-std::string String::toAnsiString(const std::locale& locale) const
+std::string String::toAnsiString() const
 {
-    const auto& facet = std::use_facet<std::ctype<wchar_t>>(locale);
+    // What is not ASCII narrows to SFML's replacement, a zero byte.
     std::string out;
     out.reserve(m_string.size());
     for (const char32_t c : m_string)
-        out += facet.narrow(static_cast<wchar_t>(c), 0);
+        out += c < 0x80 ? static_cast<char>(c) : '\0';
     return out;
 }
 

@@ -1,9 +1,9 @@
-// Text as UTF-32 code points, made from narrow or wide characters the way SFML's sf::String makes it.
+// Text as UTF-32 code points, made from narrow or wide characters the way SFML's sf::String makes it with the
+// classic locale, the one the show runs in. No std::locale here: making one links all of libc++'s facets.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <locale>
 #include <string>
 
 namespace gfx
@@ -13,15 +13,15 @@ class String
 {
   public:
     String() = default;
-    String(char ansiChar, const std::locale& locale = std::locale());
+    String(char ansiChar);
     String(wchar_t wideChar);
     String(char32_t utf32Char);
-    String(const char* ansiString, const std::locale& locale = std::locale());
-    String(const std::string& ansiString, const std::locale& locale = std::locale());
+    String(const char* ansiString);
+    String(const std::string& ansiString);
     String(const wchar_t* wideString);
     String(const std::wstring& wideString);
 
-    std::string toAnsiString(const std::locale& locale = std::locale()) const;
+    std::string toAnsiString() const;
     std::wstring toWideString() const;
     // The title bar and the page want UTF-8.
     std::string toUtf8String() const;
