@@ -418,6 +418,7 @@ def main():
     files = code_size()
     total = sum(files.values())
     print("code: %s: %d bytes (%.2f MB)" % (", ".join("%s %d" % item for item in files.items()), total, total / 1e6))
+    print("the page's files: %d bytes, %d gzipped (targets: 1,000,000 and 600,000)" % page_weight())
     runs = []
     for _ in range(ROUNDS):
         runs.append(one_show())
