@@ -56,8 +56,9 @@ build_sidplayfp() {
 }
 
 # The page draws one TrueType font, hinted by the autohinter as SFML hints it: FreeType's other font formats and
-# renderers, its readers of compressed and Mac fonts, colour and SVG glyphs, variations and its TrueType bytecode
-# interpreter are never reached, and were most of the program's wasm. The autofitter keeps all its scripts: which
+# renderers, its readers of compressed and Mac fonts, colour and SVG glyphs, variations, its TrueType bytecode
+# interpreter, and the bitmaps, name API and cmap formats the font does without, are never reached, and were most
+# of the program's wasm. The autofitter keeps all its scripts: which
 # ones exist decides how it hints a glyph outside them (the trade mark sign).
 build_freetype_web() {
   src=$(fetch freetype)
@@ -68,7 +69,9 @@ build_freetype_web() {
     FT_CONFIG_OPTION_ADOBE_GLYPH_LIST FT_CONFIG_OPTION_MAC_FONTS FT_CONFIG_OPTION_GUESSING_EMBEDDED_RFORK \
     FT_CONFIG_OPTION_INCREMENTAL FT_CONFIG_OPTION_SVG TT_CONFIG_OPTION_COLOR_LAYERS TT_CONFIG_OPTION_POSTSCRIPT_NAMES \
     TT_CONFIG_OPTION_BYTECODE_INTERPRETER TT_CONFIG_OPTION_SUBPIXEL_HINTING TT_CONFIG_OPTION_GX_VAR_SUPPORT \
-    TT_CONFIG_OPTION_BDF; do
+    TT_CONFIG_OPTION_BDF TT_CONFIG_OPTION_EMBEDDED_BITMAPS TT_CONFIG_OPTION_SFNT_NAMES TT_CONFIG_CMAP_FORMAT_0 \
+    TT_CONFIG_CMAP_FORMAT_2 TT_CONFIG_CMAP_FORMAT_6 TT_CONFIG_CMAP_FORMAT_8 TT_CONFIG_CMAP_FORMAT_10 \
+    TT_CONFIG_CMAP_FORMAT_12 TT_CONFIG_CMAP_FORMAT_13 TT_CONFIG_CMAP_FORMAT_14; do
     grep -q "^#define $option\b" "$config/ftoption.h" || fail "freetype: ftoption.h no longer defines $option"
     sed -i "s|^#define $option\b.*|/* #undef $option */|" "$config/ftoption.h"
   done
