@@ -25,9 +25,10 @@ TIMING = re.compile(r"^(\w+): engine made in ([\d.]+) s, (\d+) frames in ([\d.]+
 
 
 def run(*command, **kwargs):
-    made = subprocess.run(command, capture_output=True, text=True, **kwargs)
+    kwargs.setdefault("text", True)
+    made = subprocess.run(command, capture_output=True, **kwargs)
     if made.returncode != 0:
-        sys.exit(" ".join(command) + " failed:\n" + made.stdout[-2000:] + made.stderr[-2000:])
+        sys.exit(" ".join(command) + " failed:\n" + str(made.stdout[-2000:]) + str(made.stderr[-2000:]))
     return made
 
 
@@ -41,12 +42,12 @@ def build(folder, build_type, prefix=None):
     run("cmake", "--build", folder, "-j" + JOBS, env=env)
 
 
-def speeds(command, env=None):
+def speeds(command, references, env=None):
     """Per track: the median speed over the rounds, and the first engine's set-up time; each run exact."""
     seen = {t: [] for t in TRACKS}
     made_in = []
     for _ in range(ROUNDS):
-        out = run(*command, ASSETS, *TRACKS, env=env)
+        out = run(*command, ASSETS, references, *TRACKS, env=env)
         for track in TRACKS:
             if not re.search(r"^%s (\d+) frames of \1, 0 differ$" % track, out.stdout, re.M):
                 sys.exit("%s: not every sample exact:\n%s" % (track, out.stdout))
@@ -65,6 +66,11 @@ def main():
     env = dict(os.environ, NODE_PATH="/usr/share/nodejs")
     rows = []
     with tempfile.TemporaryDirectory() as work:
+        # The tracks as the desktop decodes them, which every run must give exactly.
+        for track in TRACKS:
+            with open(os.path.join(work, track + ".pcm"), "wb") as f:
+                f.write(run("ffmpeg", "-v", "error", "-i", os.path.join(ASSETS, track + ".flac"), "-f", "s16le",
+                            "-ac", "2", "-ar", "44100", "-", text=False).stdout)
         for build_type, flag in (("Release", "-O3"), ("MinSizeRel", "-Os")):
             folder = os.path.join(work, build_type)
             build(folder, build_type, prefix)
@@ -73,12 +79,12 @@ def main():
             with open(os.path.join(folder, "synth_module.js"), "rb") as f:
                 glue = f.read()
             per_track, first = speeds(["node", "--no-experimental-fetch", os.path.join(folder, "synth_check.js")],
-                                      env)
+                                      work, env)
             rows.append(("wasm %s in Node" % flag, len(wasm), len(gzip.compress(wasm, 9)), len(glue),
                          len(gzip.compress(glue, 9)), per_track, first))
         folder = os.path.join(work, "native")
         build(folder, "Release")
-        per_track, first = speeds([os.path.join(folder, "synth_check")])
+        per_track, first = speeds([os.path.join(folder, "synth_check")], work)
         rows.append(("native -O3", None, None, None, None, per_track, first))
     print("| build | wasm bytes (gzipped) | glue bytes (gzipped) | jingle | soundtrack | first engine |")
     print("|---|---|---|---|---|---|")

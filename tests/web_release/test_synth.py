@@ -10,6 +10,7 @@ import tempfile
 import unittest
 
 from support.deps_script import prefix_of
+from support.sound import decoded
 
 SOURCE = os.environ.get("VIMBRA_SOURCE_DIR", "")
 SCRIPT = os.path.join(SOURCE, "scripts", "web-deps.sh")
@@ -33,6 +34,10 @@ def setUpModule():
     global build, checked
     prefix = prefix_of(SCRIPT)
     build = tempfile.mkdtemp(prefix="vimbra-synth-wasm-")
+    # The tracks as the desktop decodes them, for the checker to hold its output against.
+    for track in TRACKS:
+        with open(os.path.join(build, track + ".pcm"), "wb") as f:
+            f.write(decoded(os.path.join(ASSETS, track + ".flac")))
     env = dict(os.environ, NODE_PATH="/usr/share/nodejs")
     steps = [
         ["emcmake", "cmake", "-S", PROJECT, "-B", build, "-DCMAKE_BUILD_TYPE=Release",
@@ -46,7 +51,7 @@ def setUpModule():
             raise RuntimeError(" ".join(step) + " failed:\n" + made.stdout[-3000:] + made.stderr[-3000:])
     # emcc 3.1.6's programs need Node 20's fetch off to read their wasm from a path.
     checked = subprocess.run(["node", "--no-experimental-fetch", os.path.join(build, "synth_check.js"), ASSETS,
-                              *TRACKS], capture_output=True, text=True, env=env, timeout=600)
+                              build, *TRACKS], capture_output=True, text=True, env=env, timeout=600)
 
 
 def tearDownModule():

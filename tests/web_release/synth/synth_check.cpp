@@ -1,11 +1,10 @@
 // Renders each track named on the command line through the synthesiser's C face, in pieces of every size, and
-// compares every sample with the track's FLAC as libFLAC decodes it; then breaks a tune and a mastering file,
+// compares every sample with the track's FLAC as decoded beforehand into REFERENCE_FOLDER/<track>.pcm (16-bit
+// little-endian stereo: the web build has no FLAC decoder); then breaks a tune and a mastering file,
 // which must come back as errors rather than abort the module. Prints one line per check; timings go to stderr.
 #include "synth/Dither.hpp"
 #include "synth/Engine.hpp"
 #include "synth/Synth.h"
-
-#include <FLAC/stream_decoder.h>
 
 #include <chrono>
 #include <cstdio>
@@ -23,29 +22,13 @@ std::string fileBytes(const std::string& path)
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-FLAC__StreamDecoderWriteStatus onWrite(const FLAC__StreamDecoder*, const FLAC__Frame* frame,
-                                       const FLAC__int32* const buffer[], void* data)
+std::vector<short> reference(const std::string& path)
 {
-    auto* out = static_cast<std::vector<short>*>(data);
-    for (unsigned i = 0; i < frame->header.blocksize; ++i)
-        for (unsigned ch = 0; ch < 2; ++ch)
-            out->push_back(static_cast<short>(buffer[ch][i]));
-    return FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE;
-}
-
-void onError(const FLAC__StreamDecoder*, FLAC__StreamDecoderErrorStatus, void*)
-{
-}
-
-std::vector<short> decode(const std::string& path)
-{
-    std::vector<short> samples;
-    FLAC__StreamDecoder* decoder = FLAC__stream_decoder_new();
-    if (FLAC__stream_decoder_init_file(decoder, path.c_str(), onWrite, nullptr, onError, &samples) !=
-            FLAC__STREAM_DECODER_INIT_STATUS_OK ||
-        !FLAC__stream_decoder_process_until_end_of_stream(decoder))
-        samples.clear();
-    FLAC__stream_decoder_delete(decoder);
+    const std::string bytes = fileBytes(path);
+    std::vector<short> samples(bytes.size() / 2);
+    for (std::size_t i = 0; i < samples.size(); ++i)
+        samples[i] = static_cast<short>(static_cast<unsigned char>(bytes[2 * i]) |
+                                        static_cast<unsigned char>(bytes[2 * i + 1]) << 8);
     return samples;
 }
 
@@ -55,9 +38,9 @@ vimbra_synth* create(const std::string& sid, const std::string& mastering)
                                mastering.size());
 }
 
-void compare(const std::string& folder, const std::string& name)
+void compare(const std::string& folder, const std::string& references, const std::string& name)
 {
-    std::vector<short> flac = decode(folder + "/" + name + ".flac");
+    std::vector<short> flac = reference(references + "/" + name + ".pcm");
     auto began = std::chrono::steady_clock::now();
     vimbra_synth* synth = create(fileBytes(folder + "/" + name + ".sid"), fileBytes(folder + "/" + name + ".mastering"));
     auto made = std::chrono::steady_clock::now();
@@ -111,17 +94,17 @@ void broken(const char* what, const std::string& sid, const std::string& masteri
 
 int main(int argc, char** argv)
 {
-    if (argc < 3)
+    if (argc < 4)
     {
-        std::fprintf(stderr, "usage: synth_check ASSET_FOLDER TRACK...\n");
+        std::fprintf(stderr, "usage: synth_check ASSET_FOLDER REFERENCE_FOLDER TRACK...\n");
         return 2;
     }
-    for (int i = 2; i < argc; ++i)
-        compare(argv[1], argv[i]);
+    for (int i = 3; i < argc; ++i)
+        compare(argv[1], argv[2], argv[i]);
     std::printf("strays %llu\n", static_cast<unsigned long long>(synth::strayDraws()));
 
-    std::string sid = fileBytes(std::string(argv[1]) + "/" + argv[2] + ".sid");
-    std::string mastering = fileBytes(std::string(argv[1]) + "/" + argv[2] + ".mastering");
+    std::string sid = fileBytes(std::string(argv[1]) + "/" + argv[3] + ".sid");
+    std::string mastering = fileBytes(std::string(argv[1]) + "/" + argv[3] + ".mastering");
     broken("not a tune", std::string(2000, 'x'), mastering);
     std::string jam = sid; // the player's init replaced by JAM, which halts the 6502
     jam.replace(0x7e, 16, std::string(16, '\x02'));
