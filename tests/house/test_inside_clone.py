@@ -16,8 +16,8 @@ FAULTS = [
     (re.compile(r'(?<![\w.~$}/-])/(?:tmp|var/tmp|root|home|Users)(?=[/"\'\s:;)]|$)', re.M),
      "names a folder of one machine"),
 ]
-# Where naming such folders is the point: CI mounts a private /tmp over the machine's, and this check plants them.
-ALLOWED = {".ci/run", "tests/house/test_inside_clone.py"}
+# Where naming such a folder is the point: CI mounts a private one over the machine's.
+ALLOWED = {".ci/run"}
 
 
 def tracked_texts(root):
@@ -59,13 +59,15 @@ class InsideTheClone(unittest.TestCase):
     def test_a_planted_reach_outside_is_found_where_it_was_planted(self):
         files = dict(tracked_texts(SOURCE))
         # (file, text planted at its head): what a machine's own paths look like in each kind of file.
+        # The folders are joined at run time, so this file names none itself and the scan above covers it too.
+        tmp, home, root, users = ("/" + folder for folder in ("tmp", "home", "root", "Users"))
         planted = [
-            ("bench/first_letter.cpp", '#include "/tmp/ds/stamp.hpp"\n'),
-            ("bench/first_letter.cpp", "#include </home/dev/work/stamp.hpp>\n"),
-            ("CMakeLists.txt", "include(/root/cmake/extra.cmake)\n"),
-            ("scripts/web-build.sh", "prefix=/tmp/web-deps\n"),
-            ("tests/support/harness.py", 'WORK = os.environ.get("WORK", "/tmp/vimbra-work")\n'),
-            ("src/web/page/page.js", "importScripts('/Users/dev/synth.js');\n"),
+            ("bench/first_letter.cpp", '#include "%s/ds/stamp.hpp"\n' % tmp),
+            ("bench/first_letter.cpp", "#include <%s/dev/work/stamp.hpp>\n" % home),
+            ("CMakeLists.txt", "include(%s/cmake/extra.cmake)\n" % root),
+            ("scripts/web-build.sh", "prefix=%s/web-deps\n" % tmp),
+            ("tests/support/harness.py", 'WORK = os.environ.get("WORK", "%s/vimbra-work")\n' % tmp),
+            ("src/web/page/page.js", "importScripts('%s/dev/synth.js');\n" % users),
         ]
         for name, text in planted:
             with self.subTest(name=name, text=text):
