@@ -9,12 +9,21 @@ void reportUndecodable(const char* what)
 {
     platform::reportFailure("cannot decode the embedded %s", what);
 }
+
+// A track's bytes decode into its buffer; in a browser the buffer takes the page's stream of it.
+bool loadTrack(sound::SoundBuffer& buffer, const media::Track& track)
+{
+#if defined(__EMSCRIPTEN__)
+    return buffer.loadFromStream(track);
+#else
+    return buffer.loadFromMemory(track.data, track.size);
+#endif
+}
 } // namespace
 
 void Application::loadSoundtrack()
 {
-    const media::Blob& track = media::assets().soundtrack;
-    bindSoundtrack(m_musicBuffer.loadFromMemory(track.data, track.size));
+    bindSoundtrack(loadTrack(m_musicBuffer, media::assets().soundtrack));
 }
 
 void Application::bindSoundtrack(bool loaded)
@@ -30,8 +39,7 @@ void Application::bindSoundtrack(bool loaded)
 
 void Intro::loadJingleAndFont()
 {
-    const media::Blob& jingle = media::assets().jingle;
-    bindJingleAndLoadFont(m_jingleBuffer.loadFromMemory(jingle.data, jingle.size));
+    bindJingleAndLoadFont(loadTrack(m_jingleBuffer, media::assets().jingle));
 }
 
 void Intro::bindJingleAndLoadFont(bool loaded)

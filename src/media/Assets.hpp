@@ -3,6 +3,10 @@
 
 #include <cstddef>
 
+#if defined(__EMSCRIPTEN__)
+#include "contract/Contract.hpp"
+#endif
+
 namespace media
 {
 
@@ -12,11 +16,18 @@ struct Blob
     std::size_t size;
 };
 
+#if defined(__EMSCRIPTEN__)
+// In a browser a track is the page player's stream of it, which the page's Worker makes.
+using Track = contract::Stream;
+#else
+using Track = Blob;
+#endif
+
 struct Pack
 {
     Blob font;
-    Blob jingle;
-    Blob soundtrack;
+    Track jingle;
+    Track soundtrack;
     Blob icon;
 };
 

@@ -5,8 +5,7 @@
 
 #include "platform/PageOpener.hpp"
 
-// From the page's contract (web/contract.js).
-extern "C" void vimbra_open_page(const char* url);
+#include "contract/Contract.hpp"
 
 void openPage(const char* url)
 {

@@ -9,28 +9,31 @@
 #include "platform/PageOpener.hpp"
 #include "platform/Report.hpp"
 #include "scenes/Finale.hpp"
+#include "scenes/Marks.hpp"
 #include "show/FrameStep.hpp"
 #include "show/SoundWatch.hpp"
 #include "sound/Sound.hpp"
+#include "contract/Contract.hpp"
+#include "synth/Synth.h"
 
 #include <emscripten.h>
 #include <emscripten/html5.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <string>
 
-// From the page's contract (web/contract.js), which says what each tells the page.
-extern "C"
-{
-void vimbra_page_started();
-void vimbra_page_paused(int on);
-void vimbra_page_ended();
-void vimbra_page_failed(const char* line);
-void vimbra_resume_on_gesture(int on);
-void vimbra_keep_awake(int on);
-}
+// Every export the link is told of is one of ours, declared.
+#define VIMBRA_DECLARED(name) static_assert(sizeof(&name) != 0, #name);
+VIMBRA_WEB_EXPORTS(VIMBRA_DECLARED)
+#undef VIMBRA_DECLARED
+
+// The page's parts play the tracks at the rate their protocol module names (the build reads it from there).
+static_assert(VIMBRA_PROTOCOL_TRACK_RATE == sound::trackSampleRate,
+              "page/protocol.js and the program disagree on the tracks' rate");
 
 namespace
 {
@@ -63,7 +66,8 @@ struct Show
     double nextStepAt = 0.0; // on the animation-frame clock
     bool audioRan = false;   // the context has run once: from then on a suspension is a pause
     bool holding = false;
-    bool paused = false; // holding, and the page says so
+    bool paused = false;     // holding, and the page says so
+    bool catchingUp = false; // holding for the music to be made, and the page says so
 
     // The show's frame clock stands while it is held: a track its context held still is no stall.
     gfx::Time frameTime() const { return sinceStart.getElapsedTime() - held; }
@@ -88,6 +92,8 @@ void stopStepping()
     vimbra_keep_awake(0);
     if (pageShow->paused)
         vimbra_page_paused(0);
+    if (pageShow->catchingUp)
+        vimbra_page_catching_up(0);
 }
 
 // Every show ends here: its stepping stops, it and its sounds go, and the page hears how: failed with the line
@@ -112,8 +118,34 @@ void fail(const char* cause)
 // A context that ran and now waits (suspended by the browser, interrupted by the system) holds the show where
 // its music is, and one that has not run yet holds it before its first letter; the show goes on when it runs.
 // True while held.
+void hold(Show& show)
+{
+    if (!show.holding)
+    {
+        show.holding = true;
+        show.heldSince = show.sinceStart.getElapsedTime();
+    }
+}
+
 bool heldForSound(Show& show)
 {
+    // A Worker slower than the music: the page holds the context until enough is made, and the show waits with it.
+    const bool catchingUp = sound::musicCatchingUp();
+    if (catchingUp != show.catchingUp)
+    {
+        show.catchingUp = catchingUp;
+        vimbra_page_catching_up(catchingUp ? 1 : 0);
+    }
+    if (catchingUp)
+    {
+        hold(show);
+        if (show.paused)
+        {
+            show.paused = false;
+            vimbra_page_paused(0);
+        }
+        return true;
+    }
     switch (sound::contextState())
     {
     case sound::ContextState::Running:
@@ -130,11 +162,7 @@ bool heldForSound(Show& show)
         }
         return false;
     case sound::ContextState::Suspended:
-        if (!show.holding)
-        {
-            show.holding = true;
-            show.heldSince = show.sinceStart.getElapsedTime();
-        }
+        hold(show);
         if (!show.audioRan)
         {
             // The black picture before the first letter, presented every frame: Firefox stalled for one to three
@@ -170,7 +198,7 @@ void step()
     if (show.intro.m_window.contextLost() &&
         emscripten_get_now() - show.intro.m_window.contextLostAt() > lostContextMilliseconds)
         return fail("the browser took the show's drawing away and did not give it back");
-    if (!show.audioRan && sound::contextState() == sound::ContextState::Suspended &&
+    if (!show.audioRan && !show.catchingUp && sound::contextState() == sound::ContextState::Suspended &&
         show.sinceStart.getElapsedTime().asSeconds() > firstRunLimitSeconds)
         return fail("the browser's audio does not start");
     if (heldForSound(show))
@@ -252,7 +280,7 @@ void keyEvent()
 
 // Called by the page on the visitor's choice, after it made the audio context (and, for full screen, asked the
 // browser for it). Answers with the page's started or failed before it returns.
-extern "C" EMSCRIPTEN_KEEPALIVE void vimbra_start(int fullscreen)
+void vimbra_start(int fullscreen)
 {
     if (pageShow)
         return;
@@ -285,21 +313,27 @@ extern "C" EMSCRIPTEN_KEEPALIVE void vimbra_start(int fullscreen)
 }
 
 // Ends a running show, as Escape does.
-extern "C" EMSCRIPTEN_KEEPALIVE void vimbra_stop()
+void vimbra_stop()
 {
     if (pageShow)
         pageShow->intro.m_window.close();
 }
 
 // The tracks' rate, at which the page asks for its audio context so they play sample for sample.
-extern "C" EMSCRIPTEN_KEEPALIVE unsigned int vimbra_track_rate()
+unsigned int vimbra_track_rate()
 {
     return sound::trackSampleRate;
 }
 
+// How much of the jingle is heard before the soundtrack takes over, in frames: the Worker makes that much first.
+double vimbra_jingle_heard_frames()
+{
+    return std::ceil(static_cast<double>(marks::handOver) * sound::trackSampleRate);
+}
+
 // A click or tap on the canvas, in its own pixels: on the invitation's address line it opens the event page,
 // here within the click itself, which is what lets the browser open a tab.
-extern "C" EMSCRIPTEN_KEEPALIVE int vimbra_click(float x, float y)
+int vimbra_click(float x, float y)
 {
     if (!pageShow || pageShow->intro.m_state != Invitation)
         return 0;

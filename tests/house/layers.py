@@ -7,10 +7,12 @@ import re
 LAYERS = {
     # every word the intro shows and the build-time event address (header only)
     "texts": set(),
-    # the embedded font, tracks and icon, and their lookup
-    "media": set(),
+    # the browser build's contract with its page: what the program and the page call of each other
+    "contract": set(),
+    # the embedded font, tracks and icon, and their lookup (in a browser, the page's streams of the tracks)
+    "media": {"contract"},
     # one header per seam, one file per platform: prompt, page opener, memory, entry, failure reports
-    "platform": {"texts"},
+    "platform": {"texts", "contract"},
     # the music made from the SID tunes: libsidplayfp's emulation and our mastering, for sidrender and the web
     # build only (libsidplayfp is GPL-2+: the desktop, Windows and capture programs never link it)
     "synth": set(),
@@ -18,17 +20,17 @@ LAYERS = {
     "gfx": set(),
     # the two sounds' seam: SFML's own, or ours over SDL2 (sound/sdl/), Web Audio (sound/web/) or nothing
     # (sound/silent/)
-    "sound": {"gfx"},
+    "sound": {"gfx", "contract"},
     # Application, Intro's declaration, window, events, loading, the timeline seam
-    "app": {"texts", "media", "platform", "gfx", "sound"},
+    "app": {"texts", "contract", "media", "platform", "gfx", "sound"},
     # the sequencer, the music clock, the toolkit and one file per scene (Intro's members)
-    "scenes": {"texts", "media", "platform", "gfx", "sound", "app"},
+    "scenes": {"texts", "contract", "media", "platform", "gfx", "sound", "app"},
     # one frame of the show and the watch on its sound, shared by the three programs
-    "show": {"texts", "media", "platform", "gfx", "sound", "app", "scenes"},
+    "show": {"texts", "contract", "media", "platform", "gfx", "sound", "app", "scenes"},
     # the programs: the intro's entry and frame loop; the capture into a video file; the browser's show
-    "intro": {"texts", "media", "platform", "gfx", "sound", "app", "scenes", "show"},
-    "capture": {"texts", "media", "platform", "gfx", "sound", "app", "scenes", "show"},
-    "web": {"texts", "media", "platform", "gfx", "sound", "app", "scenes", "show", "synth"},
+    "intro": {"texts", "contract", "media", "platform", "gfx", "sound", "app", "scenes", "show"},
+    "capture": {"texts", "contract", "media", "platform", "gfx", "sound", "app", "scenes", "show"},
+    "web": {"texts", "contract", "media", "platform", "gfx", "sound", "app", "scenes", "show", "synth"},
 }
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"', re.M)

@@ -6,7 +6,7 @@ import tempfile
 import unittest
 
 SRC = os.environ.get("VIMBRA_SRC", "")
-LIBRARY = os.path.join("web", "contract.js")
+LIBRARY = os.path.join("contract", "contract.js")
 PAGE = os.path.join("web", "page", "page.js")
 # What puts JavaScript or the page's names into C++.
 SCATTERED = re.compile(r"\bEM_JS\b|\bEM_ASM\w*|\bMAIN_THREAD_EM_ASM\w*|\bemscripten_run_script\w*|\bModule\s*[\[.]")

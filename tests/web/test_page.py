@@ -18,7 +18,7 @@ from support import countdown  # the desktop's countdown reading: the same grid,
 from support.numbers import CANVAS
 from support.show import watch_show
 from support.sound import decoded
-from webpage import CanvasDesktop, CanvasScreen, fake_clock
+from webpage import CanvasDesktop, CanvasScreen, attach_to_workers, fake_clock
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 FOLDER = os.environ.get("VIMBRA_WEB_PAGE", "")
@@ -58,9 +58,11 @@ def setUpModule():
 PAGE_NAMES = """
 (() => {
     const before = new Set(Object.getOwnPropertyNames(window));
+    window.__vimbraNamesSince = () => Object.getOwnPropertyNames(window).filter(name => !before.has(name) &&
+                                                                                 !name.startsWith('__vimbra'));
     document.addEventListener('DOMContentLoaded', () => {
         window.__vimbraPageNames = {
-            added: Object.getOwnPropertyNames(window).filter(name => !before.has(name)),
+            added: Object.getOwnPropertyNames(window).filter(name => !before.has(name) && !name.startsWith('__vimbra')),
             codeIn: !!(window.Module && window.Module._vimbra_start),
         };
     });
@@ -94,12 +96,14 @@ GL_FAULTS = [
 class Prompt(PromptCases, unittest.TestCase):
     page = PAGE
 
-    def test_the_page_script_adds_only_module_beside_emscripten(self):
+    def test_the_page_adds_no_global_names(self):
         visit = self.visit([PAGE_NAMES])
         visit.wait_state("prompt")
         names = visit.tab.evaluate("window.__vimbraPageNames")
         self.assertFalse(names["codeIn"], "emscripten's code ran before the page's names were taken")
-        self.assertEqual(names["added"], ["Module"])
+        # The page's parts are modules: nothing of theirs is global, the program's code neither once it runs.
+        self.assertEqual(names["added"], [])
+        self.assertEqual(visit.tab.evaluate("window.__vimbraNamesSince()"), [])
 
     def test_the_prompt_has_the_desktop_prompts_caption(self):
         with open(os.path.join(HERE, "..", "..", "src", "texts", "Texts.hpp"), encoding="utf-8") as f:
@@ -143,7 +147,9 @@ ON_SCREEN = """(() => ({
     lines: document.body.innerText.split('\\n').map(line => line.trim()).filter(line => line),
     controls: [...document.querySelectorAll('button, canvas')].filter(e => e.getClientRects().length).map(e => e.id),
 }))()"""
-LOADING_LINE = ["VIMBRA 2021 INVITATION", "Loading the show\u2026"]
+# The first view is the prompt, its buttons heard from then on, with the code's progress under it.
+FIRST_VIEW = ["VIMBRA 2021 INVITATION", "Vimbra 2021 Invitation by Trelkam", "Which?", "Fullscreen", "Window", "Exit",
+              "With sound. Escape ends the show, F opens the event's page.", "Loading the show\u2026"]
 
 
 class FirstView(PageCase, unittest.TestCase):
@@ -154,18 +160,21 @@ class FirstView(PageCase, unittest.TestCase):
         self.addCleanup(server.close)
         return server, self.visit(address=server.url)
 
-    def test_before_page_css_arrives_only_the_loading_line_shows(self):
+    def test_before_page_css_arrives_the_prompt_shows_with_the_loading_line(self):
         server, visit = self.styleless_visit(missing=False)
         self.assertTrue(server.asked.wait(30), "the page never asked for page.css")
-        # The whole body is parsed: the parser waits at page.js, which runs only once the stylesheet is in.
+        # The whole body is parsed: the parser waits at the page's first script, which runs only once the
+        # stylesheet is in.
         visit.tab.wait_for("!!document.getElementById('again')", 30)
         self.assertEqual(visit.tab.evaluate("document.readyState"), "loading")
         shown = visit.tab.evaluate(ON_SCREEN)
-        self.assertEqual(shown["lines"], LOADING_LINE)
-        self.assertEqual(shown["controls"], [], "on screen before page.css")
+        self.assertEqual(shown["lines"][:3], FIRST_VIEW[:3])
+        self.assertEqual(shown["lines"][-1], FIRST_VIEW[-1])
+        self.assertEqual(shown["controls"], ["fullscreen", "window", "exit"], "on screen before page.css")
         self.assertTrue(visit.visible("#progress"))
         server.release()
         visit.wait_state("prompt")
+        self.assertEqual(visit.tab.evaluate(ON_SCREEN)["lines"], FIRST_VIEW[:-1])
         self.assertTrue(visit.visible("#window"))
         self.assertFalse(visit.visible("#loading"))
 
@@ -181,23 +190,57 @@ class FirstView(PageCase, unittest.TestCase):
         self.assertFalse(visit.visible("#prompt"))
 
 
-# A device that makes the music more slowly than it plays, as the player meets it: the Worker's pieces reach it
-# through a relay that lets the jingle's first seconds through and nothing after.
-SLOW_MUSIC = """
+# The player's and the Worker's first words to the page held back by a second and a half, so the start meets them in
+# the order given; the order they reached the page in is kept in __vimbraHeard.
+HOLD_BACK = """
 (() => {
-    const post = Worker.prototype.postMessage;
-    Worker.prototype.postMessage = function (message, ...rest) {
-        if (!message || !message.player)
-            return post.call(this, message, ...rest);
-        const relay = new MessageChannel();
-        relay.port1.onmessage = (event) => {
-            if (event.data.stream === 0 && event.data.at < %d)
-                message.player.postMessage(event.data);
-        };
-        return post.call(this, {player: relay.port2}, [relay.port2]);
+    window.__vimbraHeard = [];
+    const heldBack = '%s';
+    const handler = Object.getOwnPropertyDescriptor(MessagePort.prototype, 'onmessage');
+    const workerHandler = Object.getOwnPropertyDescriptor(Worker.prototype, 'onmessage');
+    const deliver = (kind, set, target, descriptor) => descriptor.set.call(target, (event) => {
+        const later = kind === heldBack ? 1500 : 0;
+        setTimeout(() => {
+            if (event.data && event.data.kind === kind && !window.__vimbraHeard.includes(kind))
+                window.__vimbraHeard.push(kind);
+            set(event);
+        }, later);
+    });
+    const Node = window.AudioWorkletNode;
+    window.AudioWorkletNode = class extends Node {
+        constructor(context, name, ...rest) {
+            super(context, name, ...rest);
+            if (name !== 'vimbra-player')
+                return;
+            const port = this.port;
+            Object.defineProperty(port, 'onmessage', {set: (f) => deliver('holds', f, port, handler)});
+        }
+    };
+    Object.defineProperty(Worker.prototype, 'onmessage', {
+        set(f) { deliver('lengths', f, this, workerHandler); },
+        configurable: true,
+    });
+})();
+"""
+
+# navigator.audioSession as Safari has it, and what it was set to when each AudioContext was made.
+AUDIO_SESSION = """
+(() => {
+    const session = {type: 'auto'};
+    Object.defineProperty(navigator, 'audioSession', {value: session, configurable: true});
+    window.__vimbraSessionAtContext = [];
+    const Base = window.AudioContext;
+    window.AudioContext = class extends Base {
+        constructor(...args) {
+            window.__vimbraSessionAtContext.push(session.type);
+            super(...args);
+        }
     };
 })();
 """
+
+# An error nobody catches, thrown in the page the next moment.
+THROW = "setTimeout(() => { throw new Error('planted in %s'); }, 0)"
 
 
 class Music(PageCase, unittest.TestCase):
@@ -223,20 +266,103 @@ class Music(PageCase, unittest.TestCase):
         self.assertEqual(visit.exceptions(), [])
 
 
-class SlowMusic(PageCase, unittest.TestCase):
+class SlowWorker(PageCase, unittest.TestCase):
+    """The page on devices that make the music more slowly: its Worker's turns stretched (webpage.SLOW_TURNS)."""
+
     page = PAGE
 
-    def test_music_made_too_slowly_ends_the_show_in_one_line(self):
-        let_through = 3 * 44100
-        visit = self.visit([SLOW_MUSIC % let_through])
+    def slowed_visit(self, factor):
+        visit = self.visit(device=attach_to_workers)
+        visit.slow_worker(factor)
+        return visit
+
+    def check_whole_show(self, factor):
+        visit = self.slowed_visit(factor)
+        # Chosen as soon as the prompt shows, whatever the music: the choice waits until the show can play through.
+        visit.wait_state("loading", "prompt")
+        visit.tab.click("#window")
+        lines = set()
+        deadline = time.monotonic() + 180
+        while visit.tab.state() != "playing":
+            self.assertIn(visit.tab.state(), ("waiting", "prompt", "loading"), visit.message())
+            self.assertLess(time.monotonic(), deadline, "the show never started")
+            if visit.visible("#tracks-line"):
+                lines.add(visit.tab.evaluate("document.getElementById('tracks-line').innerText"))
+            time.sleep(0.2)
+        visit.tab.wait_for("window.__vimbraAudio.starts.length > 0", 30)
+        self.check_sound(visit)
+        self.assertEqual(visit.tab.state(), "playing", visit.message())
+        self.assertEqual(visit.exceptions(), [])
+        return lines
+
+    def test_two_times_slower_plays_the_whole_show_exact(self):
+        self.check_whole_show(2)
+
+    def test_four_times_slower_plays_the_whole_show_exact(self):
+        self.check_whole_show(4)
+
+    def test_ten_times_slower_waits_before_the_show_then_plays_it_exact(self):
+        lines = self.check_whole_show(10)
+        self.assertTrue(any("more slowly than it plays" in line for line in lines), lines)
+
+    def test_a_worker_that_gets_slower_mid_show_holds_the_show_until_it_catches_up(self):
+        visit = self.slowed_visit(1)
         self.begin(visit, "window")
-        visit.wait_state("failed", timeout=30)
-        self.assert_one_line(visit)
-        self.assertIn("more slowly than it plays", visit.message())
-        self.assertFalse(visit.visible(CANVAS), "a canvas stays on screen")
-        # Ended where the samples ran out, not before: the show played what there was.
-        self.assertGreater(visit.tab.evaluate("window.__vimbraAudio.showTime()"), let_through / 44100 - 1.0)
-        self.assertEqual(visit.tab.evaluate("window.__vimbraAudio.contexts.map(c => c.state)"), ["closed"])
+        visit.set_worker_slowdown(60)
+        visit.tab.wait_for("document.getElementById('paused').getClientRects().length > 0", 60)
+        self.assertEqual(visit.tab.evaluate("document.getElementById('paused').innerText"),
+                         "The music is catching up\u2026")
+        held = visit.show_time()
+        time.sleep(1.0)
+        self.assertAlmostEqual(visit.show_time(), held, delta=0.1, msg="the show's clock ran while it waited")
+        self.assertEqual(visit.tab.state(), "playing")
+        visit.set_worker_slowdown(1)
+        visit.tab.wait_for("document.getElementById('paused').getClientRects().length === 0", 60)
+        self.check_sound(visit)
+        self.assertEqual(visit.tab.state(), "playing", visit.message())
+
+
+class Start(PageCase, unittest.TestCase):
+    page = PAGE
+
+    def test_the_start_waits_for_the_lengths_and_the_player_in_either_order(self):
+        for held_back, first in (("lengths", "holds"), ("holds", "lengths")):
+            with self.subTest(first=first):
+                visit = self.visit([HOLD_BACK % held_back])
+                self.begin(visit, "window")
+                visit.tab.wait_for("window.__vimbraAudio.showTime() > 1.0", 20)
+                self.assertEqual(visit.tab.evaluate("window.__vimbraHeard"), [first, held_back])
+                self.assertEqual(visit.tab.state(), "playing", visit.message())
+                visit.close()
+
+    def test_a_click_the_moment_the_prompt_shows_starts_the_show_with_the_audio_session_set(self):
+        visit = self.visit([AUDIO_SESSION])
+        visit.tab.wait_for("document.body && document.body.dataset.state === 'prompt'", 60, interval=0.005)
+        visit.tab.click("#window")
+        self.assertEqual(visit.tab.state(), "playing")
+        visit.tab.wait_for("window.__vimbraAudio.showTime() > 1.0", 20)
+        # Set before any context is made, as iOS wants it for sound with the silent switch on.
+        self.assertEqual(visit.tab.evaluate("window.__vimbraSessionAtContext"), ["playback"])
+
+    def test_an_uncaught_error_in_any_state_gives_its_line(self):
+        for state in ("loading", "prompt", "waiting", "playing", "ended"):
+            with self.subTest(state):
+                visit = self.visit(device=attach_to_workers)
+                # Slowed, so the page stays long enough in the states before the show.
+                visit.slow_worker(10 if state in ("loading", "waiting") else 1)
+                if state == "waiting":
+                    visit.wait_state("loading")
+                    visit.tab.click("#window")
+                elif state in ("playing", "ended"):
+                    self.begin(visit, "window")
+                    if state == "ended":
+                        visit.tab.key("Escape")
+                visit.wait_state(state)
+                visit.tab.evaluate(THROW % state)
+                visit.wait_state("failed", timeout=10)
+                self.assertEqual(visit.message(), "The show stopped on an error: Uncaught Error: planted in %s" % state)
+                self.assertTrue(visit.visible("#again"))
+                visit.close()
 
 
 class Keys(ShowKeyCases, unittest.TestCase):

@@ -7,7 +7,7 @@ import subprocess
 import sys
 import time
 
-from browser import Browser, PageServer
+from browser import Browser, PageServer, ProtocolError
 from recording import RECORDER, Recording
 from support.harness import Image
 from support.numbers import CANVAS
@@ -41,6 +41,29 @@ NO_WEBGL = """
     };
 })();
 """
+
+
+# A slower device's Worker, as the DevTools protocol cannot make one: each of its turns stretched, the time it
+# worked since its last turn waited again (factor - 1) times before the next. The factor can change later.
+SLOW_TURNS = """
+(() => {
+    self.__vimbraSlow = %f;
+    const real = self.setTimeout.bind(self);
+    let began = null;
+    self.setTimeout = (callback, delay, ...args) => {
+        const worked = began === null ? 0 : performance.now() - began;
+        return real(() => {
+            began = performance.now();
+            callback(...args);
+        }, (delay || 0) + (self.__vimbraSlow - 1) * worked);
+    };
+})();
+"""
+
+
+def attach_to_workers(tab):
+    """A device setting for Visit: the page's Workers wait at their start for Visit.slow_worker."""
+    tab.send("Target.setAutoAttach", {"autoAttach": True, "waitForDebuggerOnStart": True, "flatten": True})
 
 
 def fake_clock(seconds):
@@ -105,6 +128,54 @@ class Visit:
 
     def __exit__(self, *exc):
         self.close()
+
+    def slow_worker(self, factor, timeout=30.0):
+        """Finds the page's Worker waiting at its start (the visit made with attach_to_workers), stretches its turns
+        factor times and lets it run. Whatever else waits at its start (the audio worklets) runs as it is."""
+        deadline = time.monotonic() + timeout
+        resumed = set()
+        self.worker = None
+        while self.worker is None:
+            for event in self.browser.events("Target.attachedToTarget", self.tab.session):
+                session = event["sessionId"]
+                if session in resumed:
+                    continue
+                resumed.add(session)
+                if event["targetInfo"]["type"] == "worker" and self.worker is None:
+                    self.worker = session
+                    # From now on nothing waits at its start.
+                    self.tab.send("Target.setAutoAttach", {"autoAttach": True, "waitForDebuggerOnStart": False,
+                                                           "flatten": True})
+                    self._slow_from_first_statement(session, factor, deadline)
+                    continue
+                try:
+                    self.browser.send("Runtime.runIfWaitingForDebugger", session=session)
+                except ProtocolError:
+                    pass  # gone already, or never waiting
+            if self.worker is None and time.monotonic() > deadline:
+                raise AssertionError("the page started no Worker: state %r" % self.tab.state())
+            time.sleep(0.02)
+
+    def _slow_from_first_statement(self, session, factor, deadline):
+        # A module Worker gets its global scope when its script runs: the slowing goes in at the script's first
+        # statement, before anything of it has run.
+        self.browser.send("Debugger.enable", session=session)
+        point = self.browser.send("Debugger.setBreakpointByUrl", {"urlRegex": r"synth-worker\.js$", "lineNumber": 0},
+                                  session)["breakpointId"]
+        self.browser.send("Runtime.runIfWaitingForDebugger", session=session)
+        while not self.browser.events("Debugger.paused", session):
+            if time.monotonic() > deadline:
+                raise AssertionError("the page's Worker never ran its script")
+            time.sleep(0.005)
+        frame = self.browser.events("Debugger.paused", session)[0]["callFrames"][0]["callFrameId"]
+        self.browser.send("Debugger.evaluateOnCallFrame", {"callFrameId": frame, "expression": SLOW_TURNS % factor},
+                          session)
+        self.browser.send("Debugger.removeBreakpoint", {"breakpointId": point}, session)
+        self.browser.send("Debugger.resume", session=session)
+        self.browser.send("Debugger.disable", session=session)
+
+    def set_worker_slowdown(self, factor):
+        self.browser.send("Runtime.evaluate", {"expression": "self.__vimbraSlow = %f" % factor}, self.worker)
 
     def load_machine(self, processes):
         """Busy processes that compete with the browser for the CPU until the visit ends."""

@@ -7,19 +7,6 @@
 #include "sound/Sound.hpp"
 
 #include <algorithm>
-#include <cstdio>
-#include <string>
-
-// From the page's contract (web/contract.js).
-extern "C"
-{
-int vimbra_audio_state();
-double vimbra_audio_now();
-int vimbra_audio_fell_behind();
-int vimbra_audio_start(int stream, double frames, int rate, double offset, double* startedAt);
-void vimbra_audio_stop(int handle);
-void vimbra_audio_resume();
-}
 
 namespace
 {
@@ -33,18 +20,6 @@ gfx::Time toTime(double seconds)
     return gfx::microseconds(static_cast<std::int64_t>(seconds * 1e6));
 }
 
-// "stream <n> <frames>", nothing more: n 0 or 1, at least one frame.
-bool readStreamName(const void* data, std::size_t size, int& stream, long& frames)
-{
-    if (data == nullptr || size == 0 || size > 64)
-        return false;
-    const std::string text(static_cast<const char*>(data), size);
-    int used = 0;
-    if (std::sscanf(text.c_str(), "stream %d %ld%n", &stream, &frames, &used) != 2 ||
-        static_cast<std::size_t>(used) != text.size())
-        return false;
-    return (stream == 0 || stream == 1) && frames > 0;
-}
 } // namespace
 
 sound::ContextState sound::contextState()
@@ -60,6 +35,11 @@ void sound::resumeContext()
 bool sound::streamFellBehind()
 {
     return vimbra_audio_fell_behind() != 0;
+}
+
+bool sound::musicCatchingUp()
+{
+    return vimbra_music_catching_up() != 0;
 }
 
 bool sound::deviceOpen()
@@ -81,15 +61,13 @@ void SoundBuffer::release()
     m_stream = -1;
 }
 
-bool SoundBuffer::loadFromMemory(const void* data, std::size_t sizeInBytes)
+bool SoundBuffer::loadFromStream(const contract::Stream& stream)
 {
-    int stream = -1;
-    long frames = 0;
-    if (!deviceOpen() || !readStreamName(data, sizeInBytes, stream, frames))
+    if (!deviceOpen() || (stream.index != 0 && stream.index != 1) || stream.frames == 0)
         return false;
     release();
-    m_stream = stream;
-    setShape(static_cast<std::uint64_t>(frames) * 2, trackSampleRate, 2);
+    m_stream = stream.index;
+    setShape(stream.frames * 2, trackSampleRate, 2);
     return true;
 }
 

@@ -3,6 +3,7 @@
 // operations and meaning as sf::SoundBuffer and sf::Sound, as far as the intro uses them.
 #pragma once
 
+#include "contract/Contract.hpp"
 #include "gfx/System.hpp"
 #include "sound/Buffer.hpp"
 
@@ -12,9 +13,6 @@ namespace sound
 {
 
 class Sound;
-
-// What a track's bytes are here: the name of its stream in the page's player, as text, "stream <n> <frames>"
-// (n 0 for the jingle, 1 for the soundtrack), the frames its 44100 Hz stereo holds.
 
 // The page's audio context: running; suspended or interrupted (a call, an app switch, a hidden tab); closed or
 // none.
@@ -29,9 +27,12 @@ ContextState contextState();
 // Asks a waiting context to run again, without a gesture: enough where the visitor has let the page play before.
 void resumeContext();
 
-// True once a playing stream reached samples the Worker had not made yet: this device emulates the music more
-// slowly than it plays, and the show would stutter from here on.
+// True once a playing stream reached samples the Worker had not made yet: the show would stutter from here on.
 bool streamFellBehind();
+
+// True while the page's Worker must catch up with the music: what it has made comes too near what plays, so the
+// audio context is held until enough is made to play on to the end.
+bool musicCatchingUp();
 
 // A track's stream in the page's player.
 class SoundBuffer : public BufferBase<Sound>
@@ -40,9 +41,9 @@ class SoundBuffer : public BufferBase<Sound>
     SoundBuffer() = default;
     ~SoundBuffer();
 
-    // Takes a stream's name (see above). Without a context, or for a name it cannot read, returns false and
-    // leaves the buffer as it was.
-    bool loadFromMemory(const void* data, std::size_t sizeInBytes);
+    // Takes a stream of the page's player. Without a context, or for no stream, returns false and leaves the
+    // buffer as it was.
+    bool loadFromStream(const contract::Stream& stream);
 
   private:
     friend class Sound;

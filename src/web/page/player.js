@@ -1,17 +1,14 @@
 // The page's player, in the audio context's own thread: holds what the Worker has made of both tracks (sent to
-// it straight, in pieces of PIECE frames) and plays what the program asks (its messages are listed in
-// src/web/contract.js). A track at the context's rate plays sample for sample, s / 32768; at another rate it is
-// resampled between neighbouring samples, as a buffer source does.
-const PIECE = 4096;
-// How much of the jingle makes the player ready: the show starts with a second of music made.
-const READY_FRAMES = 44100;
+// it straight, in pieces) and plays what the program asks (protocol.js; contract.js sends it). A track at the
+// context's rate plays sample for sample, s / 32768; at another rate it is resampled between neighbouring samples,
+// as a buffer source does.
+import {CHANNELS, PIECE_FRAMES, fromPlayer} from './protocol.js';
 
 class VimbraPlayer extends AudioWorkletProcessor {
   constructor() {
     super();
     this.streams = [{pieces: [], made: 0}, {pieces: [], made: 0}];
     this.playings = [];
-    this.ready = false;
     this.port.onmessage = (event) => this.command(event.data);
   }
 
@@ -30,19 +27,16 @@ class VimbraPlayer extends AudioWorkletProcessor {
     }
   }
 
-  // A piece of a stream, in order from its first.
+  // A piece of a stream; each stream's come in order from its first.
   take(piece) {
     const stream = this.streams[piece.stream];
-    stream.pieces[piece.at / PIECE] = piece.samples;
-    stream.made = piece.at + piece.samples.length / 2;
-    if (!this.ready && (this.streams[0].made >= READY_FRAMES || piece.last) && piece.stream === 0) {
-      this.ready = true;
-      this.port.postMessage({ready: true});
-    }
+    stream.pieces[piece.at / PIECE_FRAMES] = piece.samples;
+    stream.made = piece.at + piece.samples.length / CHANNELS;
+    this.port.postMessage(fromPlayer.holds(this.streams.map((s) => s.made)));
   }
 
   sample(stream, frame, channel) {
-    return stream.pieces[Math.floor(frame / PIECE)][2 * (frame % PIECE) + channel];
+    return stream.pieces[Math.floor(frame / PIECE_FRAMES)][CHANNELS * (frame % PIECE_FRAMES) + channel];
   }
 
   // Adds a playing's samples for this block to out; false once it is over.
@@ -62,10 +56,10 @@ class VimbraPlayer extends AudioWorkletProcessor {
       const next = Math.min(first + 1, playing.frames - 1);
       const needed = playing.step === 1 ? first : next;
       if (needed >= stream.made) {
-        // Never heard as a stutter: the program ends the show on it.
+        // Never heard as a stutter: the page holds the show before this, and the program ends it on it.
         if (!playing.behind) {
           playing.behind = true;
-          this.port.postMessage({fellBehind: playing.stream});
+          this.port.postMessage(fromPlayer.fellBehind(playing.stream));
         }
         continue;
       }

@@ -1,98 +1,128 @@
 // The page's Worker: makes both tracks from their SID tunes with the synthesiser in the show's own wasm (its C
-// face, src/synth/Synth.h), the jingle first, in pieces of PIECE frames, and keeps them for the page's life. Each
-// piece goes straight to the player of the show that runs, if any, and a new player gets all made so far; the
-// page hears the tracks' lengths, how much of the jingle is made, and a failure in one line.
-'use strict';
+// face, src/synth/Synth.h), compiled once by the page and handed over. It makes them in the order they are heard:
+// the jingle up to its hand-over, the soundtrack, then the rest of the jingle, which a listener of the show never
+// hears. Each piece goes straight to the player of the show that runs, if any, and a new player gets all made so
+// far; the page hears the lengths, how much is made and how fast. The messages are in protocol.js.
+import createProgram from './vimbra-invitation.js';
+import {CHANNELS, JINGLE, PIECE_FRAMES, SOUNDTRACK, TRACK_RATE, fromWorker, toPlayer} from './protocol.js';
 
-const PIECE = 4096;
 // Pieces made between two looks at the messages: a player handed over is served within this much work.
-const PIECES_PER_TURN = 8;
-
-// How much of the jingle the page waits for before it offers to start the show.
-const FIRST_SECOND = 44100;
+const PIECES_PER_TURN = 2;
+// The speed the page hears is measured over about this much of the recent past, so a device that gets busier is
+// seen getting slower.
+const SPEED_WINDOW_MS = 2000;
+// How much of the jingle past its hand-over is made before the soundtrack: the hand-over comes with a frame, and the
+// jingle's stop a moment after it.
+const PAST_HAND_OVER_SECONDS = 0.5;
 
 const made = [[], []];
 let player = null;
+let lengths = [Infinity, Infinity];
 
-function send(stream, index, last) {
-  player.postMessage({stream: stream, at: index * PIECE, samples: made[stream][index], last: last});
-}
-
-// A C string of the wasm's heap.
-function text(M, at) {
-  const end = M.HEAPU8.indexOf(0, at);
-  return new TextDecoder().decode(M.HEAPU8.subarray(at, end));
+function send(port, stream, index, last) {
+  port.postMessage(toPlayer.piece(stream, index * PIECE_FRAMES, made[stream][index], last));
 }
 
 function fail(line) {
-  self.postMessage({failed: line});
+  self.postMessage(fromWorker.failed(line));
+}
+
+// A C string of the wasm's heap.
+function text(program, at) {
+  const end = program.HEAPU8.indexOf(0, at);
+  return new TextDecoder().decode(program.HEAPU8.subarray(at, end));
 }
 
 self.onmessage = (event) => {
   const message = event.data;
-  if (message.player) {
-    player = message.player;
-    for (let stream = 0; stream < 2; ++stream)
-      made[stream].forEach((_, index) => send(stream, index, false));
-  } else if (message.wasm) {
-    start(message.wasm, message.tunes);
+  if (message.kind === 'player') {
+    // The newest player is the one that will play: an earlier one's context is closed or about to be.
+    player = message.port;
+    for (const stream of [JINGLE, SOUNDTRACK])
+      made[stream].forEach((samples, index) =>
+        send(player, stream, index, index * PIECE_FRAMES + samples.length / CHANNELS >= lengths[stream]));
+  } else if (message.kind === 'start') {
+    start(message.module, message.tunes);
   }
 };
 
-function start(wasm, tunes) {
-  self.Module = {
-    wasmBinary: wasm,
+function start(module, tunes) {
+  createProgram({
     print: (line) => console.log(line),
     printErr: (line) => console.error(line),
     onAbort: (what) => fail('the music\'s synthesiser stopped: ' + what),
-    onRuntimeInitialized: () => make(tunes),
-  };
-  try {
-    importScripts('vimbra-invitation.js');
-  } catch (error) {
-    fail('the music\'s synthesiser is missing: ' + error.message);
-  }
+    // The page compiled the code; this Worker only instantiates it.
+    instantiateWasm: (imports, done) => {
+      WebAssembly.instantiate(module, imports).then((instance) => done(instance, module),
+                                                    (error) => fail('the music\'s synthesiser cannot run: ' + error));
+      return {};
+    },
+  }).then((program) => make(program, tunes), (error) => fail('the music\'s synthesiser cannot run: ' + error));
 }
 
-function make(tunes) {
-  const M = self.Module;
+function make(program, tunes) {
   const engines = tunes.map(({sid, mastering}) => {
-    const at = M._malloc(sid.length + mastering.length);
-    M.HEAPU8.set(sid, at);
-    M.HEAPU8.set(mastering, at + sid.length);
-    const engine = M._vimbra_synth_create(at, sid.length, at + sid.length, mastering.length);
-    M._free(at);
+    const at = program._malloc(sid.length + mastering.length);
+    program.HEAPU8.set(sid, at);
+    program.HEAPU8.set(mastering, at + sid.length);
+    const engine = program._vimbra_synth_create(at, sid.length, at + sid.length, mastering.length);
+    program._free(at);
     return engine;
   });
   for (const engine of engines) {
-    const error = engine ? M._vimbra_synth_error(engine) : 0;
+    const error = engine ? program._vimbra_synth_error(engine) : 0;
     if (!engine || error)
-      return fail('the music cannot be made: ' + (engine ? text(M, error) : 'out of memory'));
+      return fail('the music cannot be made: ' + (engine ? text(program, error) : 'out of memory'));
   }
-  const frames = engines.map((engine) => M._vimbra_synth_frames(engine));
-  self.postMessage({frames: frames});
-  const out = M._malloc(4 * PIECE);
-  let stream = 0;
+  const frames = engines.map((engine) => program._vimbra_synth_frames(engine));
+  lengths = frames;
+  const heard = Math.min(frames[JINGLE],
+                         program._vimbra_jingle_heard_frames() + Math.ceil(PAST_HAND_OVER_SECONDS * TRACK_RATE));
+  self.postMessage(fromWorker.lengths(frames, heard));
+
+  // What to make next: the jingle until `heard`, the soundtrack, the rest of the jingle.
+  const madeFrames = [0, 0];
+  const next = () => {
+    if (madeFrames[JINGLE] < heard)
+      return JINGLE;
+    if (madeFrames[SOUNDTRACK] < frames[SOUNDTRACK])
+      return SOUNDTRACK;
+    return madeFrames[JINGLE] < frames[JINGLE] ? JINGLE : -1;
+  };
+  const out = program._malloc(2 * CHANNELS * PIECE_FRAMES);
+  // The speed is measured from the first turn's end: the engines' making and the first turn's warm-up are no
+  // measure of the music's pace.
+  const history = [];
   const turn = () => {
     for (let n = 0; n < PIECES_PER_TURN; ++n) {
-      const count = M._vimbra_synth_render(engines[stream], out, PIECE);
+      const stream = next();
+      if (stream < 0)
+        break;
+      const count = program._vimbra_synth_render(engines[stream], out, PIECE_FRAMES);
       if (count < 0)
-        return fail('the music cannot be made: ' + text(M, M._vimbra_synth_error(engines[stream])));
+        return fail('the music cannot be made: ' + text(program, program._vimbra_synth_error(engines[stream])));
       const index = made[stream].length;
-      made[stream].push(M.HEAP16.slice(out >> 1, (out >> 1) + 2 * count));
-      const total = index * PIECE + count;
-      const last = total >= frames[stream];
+      made[stream].push(program.HEAP16.slice(out >> 1, (out >> 1) + CHANNELS * count));
+      madeFrames[stream] += count;
+      const last = madeFrames[stream] >= frames[stream];
       if (player)
-        send(stream, index, last);
-      if (stream === 0 && total - count < FIRST_SECOND)
-        self.postMessage({jingleMade: last ? 1 : Math.min(total / FIRST_SECOND, 1)});
-      if (last) {
-        M._vimbra_synth_destroy(engines[stream]);
-        if (++stream === engines.length) {
-          M._free(out);
-          return;
-        }
-      }
+        send(player, stream, index, last);
+      if (last)
+        program._vimbra_synth_destroy(engines[stream]);
+    }
+    const now = performance.now();
+    const total = madeFrames[JINGLE] + madeFrames[SOUNDTRACK];
+    history.push([now, total]);
+    while (history.length > 2 && now - history[1][0] > SPEED_WINDOW_MS)
+      history.shift();
+    const [since, before] = history[0];
+    const speed = now > since ? (total - before) * 1000 / (now - since) : 0;
+    // A speed needs two turns to be measured.
+    if (history.length > 1)
+      self.postMessage(fromWorker.made(madeFrames.slice(), speed));
+    if (next() < 0) {
+      program._free(out);
+      return;
     }
     setTimeout(turn, 0);
   };
