@@ -69,7 +69,7 @@ WORKER_PIECES = """
             const channel = new MessageChannel();
             channel.port1.onmessage = (e) => record.pieces.push(
                 [performance.now(), e.data.stream, e.data.at + e.data.samples.length / 2, e.data.last]);
-            Base.prototype.postMessage.call(this, {player: channel.port2}, [channel.port2]);
+            Base.prototype.postMessage.call(this, {kind: 'player', port: channel.port2}, [channel.port2]);
         }
     };
 })();
@@ -346,12 +346,11 @@ def time_to_prompt(kind, link=FAST_LINK, letter=False):
 def engine_show(kind, slowdown=None, whole=True, settled=False):
     """One show in an engine: click to the first frame, the longest gap between frames in its first two seconds,
     and over the whole show from its first second on the median interval and the frames later than 1.5 times it.
-    The click comes as the prompt shows, or, settled, once the jingle's first second is made behind it."""
+    The click comes as the prompt is ready, or, settled, two seconds later."""
     with kind(FOLDER, [CLICK_TIME]) as visit:
         visit.wait_state("prompt")
         if settled:
-            visit.tab.wait_for("document.body.dataset.tracks === 'in'", 60)
-            time.sleep(1.0)
+            time.sleep(2.0)
         if slowdown:
             visit.tab.send("Emulation.setCPUThrottlingRate", {"rate": slowdown})
         load = os.getloadavg()[0]
@@ -395,7 +394,7 @@ def engines_table(names):
             for _ in range(ROUNDS):
                 run = engine_show(Visit, slowdown=4, whole=False, settled=settled)
                 print("| chromium, CPU slowed 4x%s | %.1f | | %.0f ms | %.0f ms | | |" % (
-                    ", clicked 1 s after the first second is made" if settled else "", run["load"], run["first"], run["gap"]),
+                    ", clicked 2 s after the prompt is ready" if settled else "", run["load"], run["first"], run["gap"]),
                     flush=True)
     print()
     print("| engine | slow 4G (1.6 Mbit/s down, 750 kbit/s up, 150 ms): prompt | first letter, Window clicked as the "

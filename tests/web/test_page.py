@@ -115,16 +115,16 @@ class Prompt(PromptCases, unittest.TestCase):
 
 
 class StylelessServer(PageServer):
-    """The page served with page.css held back until release() (a slow link's stylesheet, still on its way) or,
-    missing, answered with 404."""
+    """The page served with page.css (or another of its files) held back until release() (a slow link's file,
+    still on its way) or, missing, answered with 404."""
 
-    def __init__(self, folder, missing=False):
+    def __init__(self, folder, missing=False, held="page.css"):
         self.released, self.asked = threading.Event(), threading.Event()
         server = self
 
         class Handler(PageServer.Handler):
             def do_GET(self):
-                if self.path.split("?")[0].endswith("/page.css"):
+                if self.path.split("?")[0].endswith("/" + held):
                     server.asked.set()
                     if missing:
                         return self.send_error(404)
@@ -155,8 +155,8 @@ FIRST_VIEW = ["VIMBRA 2021 INVITATION", "Vimbra 2021 Invitation by Trelkam", "Wh
 class FirstView(PageCase, unittest.TestCase):
     page = PAGE
 
-    def styleless_visit(self, missing):
-        server = StylelessServer(self.page.folder, missing)
+    def styleless_visit(self, missing, held="page.css"):
+        server = StylelessServer(self.page.folder, missing, held)
         self.addCleanup(server.close)
         return server, self.visit(address=server.url)
 
@@ -177,6 +177,17 @@ class FirstView(PageCase, unittest.TestCase):
         self.assertEqual(visit.tab.evaluate(ON_SCREEN)["lines"], FIRST_VIEW[:-1])
         self.assertTrue(visit.visible("#window"))
         self.assertFalse(visit.visible("#loading"))
+
+    def test_a_choice_made_before_the_pages_script_runs_is_kept(self):
+        server, visit = self.styleless_visit(missing=False, held="page.js")
+        self.assertTrue(server.asked.wait(30), "the page never asked for page.js")
+        visit.tab.wait_for("performance.getEntriesByName('first-contentful-paint').length > 0", 30)
+        visit.tab.click("#window")
+        self.assertEqual(visit.tab.state(), "loading")
+        server.release()
+        visit.wait_state("waiting", "playing")
+        visit.wait_state("playing", timeout=30)
+        visit.tab.wait_for("window.__vimbraAudio.showTime() > 0.5", 20)
 
     def test_without_page_css_each_state_shows_its_part_alone(self):
         _, visit = self.styleless_visit(missing=True)

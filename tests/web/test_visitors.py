@@ -409,16 +409,17 @@ def opened_as_a_file(case, visit):
 
 
 def slow_link(case, visit):
-    visit.wait_state("prompt", timeout=60)
-    shown = visit.tab.evaluate("({tracks: document.body.dataset.tracks || null, at: performance.now() / 1000,"
-                               " progress: document.getElementById('tracks-progress').value})")
-    print("the prompt at 9 Mbit/s, 40 ms: %.2f s after navigating, the tracks %.0f %% in"
-          % (shown["at"], 100 * shown["progress"]))
-    case.assertIsNone(shown["tracks"], "the prompt waited for the tracks")
-    case.assertTrue(visit.visible("#tracks-progress"), "the tracks' download is not shown")
+    # The prompt is the first view, its buttons heard while the code is still on its way.
+    visit.tab.wait_for("performance.getEntriesByName('first-contentful-paint').length > 0 &&"
+                       " document.getElementById('window').getClientRects().length > 0", 60, interval=0.01)
+    shown = visit.tab.evaluate("({state: document.body.dataset.state, at: performance.now() / 1000,"
+                               " progress: document.getElementById('progress').value})")
+    print("the prompt at 9 Mbit/s, 40 ms: %.2f s after navigating, in state %s, the code %.0f %% in"
+          % (shown["at"], shown["state"], 100 * shown["progress"]))
+    case.assertEqual(shown["state"], "loading", "the prompt waited for the code")
     visit.tab.click("#window")
-    case.assertEqual(visit.tab.state(), "waiting", "a choice before the tracks")
-    case.assertTrue(visit.visible("#tracks-progress"))
+    case.assertEqual(visit.tab.state(), "waiting", "a choice before the code and the music")
+    case.assertTrue(visit.visible("#loading") or visit.visible("#tracks"), "nothing says what the choice waits for")
     visit.wait_state("playing", timeout=60)
     visit.tab.wait_for("window.__vimbraAudio.showTime() > 1.0", 30)
     case.assertEqual(visit.tab.evaluate("window.__vimbraAudio.contexts.map(c => c.state)"), ["running"])

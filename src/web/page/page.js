@@ -262,10 +262,6 @@ const crashed = (what) => {
 const again = () => {
   if (journey.fresh) {
     location.reload();
-if (early === 'exit')
-  go('exit');
-else if (early === 'window' || early === 'fullscreen')
-  go('choose', early === 'fullscreen');
     return null;
   }
   delete document.body.dataset.fit;
@@ -559,3 +555,7 @@ document.addEventListener('keydown', (event) => {
 page.canvas.addEventListener('click', (event) => go('tap', event));
 
 load();
+if (early === 'exit')
+  go('exit');
+else if (early === 'window' || early === 'fullscreen')
+  go('choose', early === 'fullscreen');
