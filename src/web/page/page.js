@@ -453,10 +453,10 @@ function loadFailed(error) {
   go('broke', 'The show could not be loaded: ' + error.message + '.');
 }
 
-// The Worker makes the tracks behind the prompt from their tunes, running the program's own compiled code.
-function makeMusic(code, tunes) {
+// The Worker makes the tracks behind the prompt from their tunes, running the program's own compiled code. It is
+// made at once, so its own scripts load while the code downloads.
+function startWorker() {
   const worker = new Worker('synth-worker.js', {type: 'module'});
-  loaded.worker = worker;
   worker.onmessage = (event) => {
     const message = event.data;
     if (message.kind === 'lengths') {
@@ -476,14 +476,43 @@ function makeMusic(code, tunes) {
     event.preventDefault();
     go('broke', 'The show\'s music cannot be made: ' + (event.message || 'its Worker failed') + '.');
   };
-  const start = (what) => worker.postMessage(toWorker.start(what, tunes));
+  return worker;
+}
+
+function makeMusic(worker, module, tunes) {
   try {
-    start(code.module);
+    worker.postMessage(toWorker.start(module, tunes));
   } catch (error) {
-    // A browser that cannot hand a compiled module to a Worker hands it the bytes to compile.
-    start(code.bytes);
+    // A browser that cannot hand a compiled module to a Worker lets it compile the code itself.
+    worker.postMessage(toWorker.start(null, tunes));
   }
+  loaded.worker = worker;
   feedPlayer();
+}
+
+// The program's code, compiled as it downloads where the browser can, its progress shown.
+async function compileCode() {
+  const progress = (got, total) => {
+    if (total > 0)
+      page.progress.value = Math.min(got / total, 1);
+  };
+  const response = await fetch('vimbra-invitation.wasm');
+  if (!response.ok)
+    throw new Error('vimbra-invitation.wasm: the server answered ' + response.status);
+  if (WebAssembly.compileStreaming && window.TransformStream && response.body) {
+    const total = Number(response.headers.get('Content-Length')) || 0;
+    let got = 0;
+    const counted = response.body.pipeThrough(new TransformStream({
+      transform(chunk, out) {
+        got += chunk.length;
+        progress(got, total);
+        out.enqueue(chunk);
+      },
+    }));
+    return WebAssembly.compileStreaming(new Response(counted, {headers: {'Content-Type': 'application/wasm'}}));
+  }
+  const bytes = new Uint8Array(await response.arrayBuffer());
+  return WebAssembly.compile(bytes);
 }
 
 // The code, its progress shown, compiled once for the page and the Worker; the tunes and the program's script
@@ -493,22 +522,20 @@ async function load() {
   if (missing)
     return go('cannot', missing);
   prepareAudio();
+  const worker = startWorker();
+  // The tunes first: small, and the Worker needs them with the code.
+  const tunes = Promise.all(TUNES.map((names) => Promise.all(names.map((name) => download(name, () => {})))));
   const script = import('./vimbra-invitation.js');
   script.catch(() => {});
-  const tunes = Promise.all(TUNES.map((names) => Promise.all(names.map((name) => download(name, () => {})))));
-  let code;
+  let module;
   try {
-    const bytes = await download('vimbra-invitation.wasm', (got, total) => {
-      if (total > 0)
-        page.progress.value = Math.min(got / total, 1);
-    });
+    module = await compileCode();
     const drawing = missingDrawing();
     if (drawing)
       return go('cannot', drawing);
     page.progress.value = 1;
-    code = {bytes: bytes, module: await WebAssembly.compile(bytes)};
     document.body.dataset.code = 'in';
-    makeMusic(code, (await tunes).map(([sid, mastering]) => ({sid: sid, mastering: mastering})));
+    makeMusic(worker, module, (await tunes).map(([sid, mastering]) => ({sid: sid, mastering: mastering})));
   } catch (error) {
     return loadFailed(error);
   }
@@ -519,7 +546,7 @@ async function load() {
     return loadFailed(new Error('its code is missing'));
   }
   program.instantiateWasm = (imports, done) => {
-    WebAssembly.instantiate(code.module, imports).then((instance) => done(instance, code.module),
+    WebAssembly.instantiate(module, imports).then((instance) => done(instance, module),
                                                        (error) => go('broke', 'The show cannot run: ' + error));
     return {};
   };

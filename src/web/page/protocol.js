@@ -1,7 +1,7 @@
 // What the page (page.js), its music Worker (synth-worker.js) and its player (player.js, an audio worklet) say to
 // each other, and the numbers they share; the program's side of the page is in src/contract/.
 //
-//   page -> Worker     start(module, tunes)      the program's compiled wasm and both tracks' tunes
+//   page -> Worker     start(module, tunes)      the program's compiled wasm (null: compile it there) and the tunes
 //                      player(port)              the samples port of a new player: it gets all made so far
 //   Worker -> page     lengths(frames, heard)    both tracks' lengths, and how much of the jingle is heard
 //                      made(made, speed)         frames made of each track, and how fast (frames a second)

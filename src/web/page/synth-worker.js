@@ -46,7 +46,20 @@ self.onmessage = (event) => {
   }
 };
 
-function start(module, tunes) {
+async function compiled(module) {
+  if (module)
+    return module;
+  const response = await fetch('vimbra-invitation.wasm');
+  return WebAssembly.compile(await response.arrayBuffer());
+}
+
+async function start(given, tunes) {
+  let module;
+  try {
+    module = await compiled(given);
+  } catch (error) {
+    return fail('the music\'s synthesiser cannot be loaded: ' + error);
+  }
   createProgram({
     print: (line) => console.log(line),
     printErr: (line) => console.error(line),
