@@ -51,6 +51,27 @@ const StallCase cases[] = {
     {"NoTrackPlayingIsNeverAStall", frozenAt(0, 0, 0, 60000), StallWatch::Fine},
     // A frame held up for seconds (a busy display server) with the music going on is no stall.
     {"LongFrameWithTheOffsetMoving", {{2, 1000, 1000}, {2, 5000, 5000}, {2, 5023, 5023}}, StallWatch::Fine},
+    // The whole process stopped for 3 s with the mixer in it: on going on, the offset moves a period later.
+    {"PauseOfTheWholeProcessIsNoStall",
+     {{2, 1000, 1000}, {2, 1023, 1017}, {2, 1023, 4017}, {2, 1023, 4034}, {2, 1046, 4051}},
+     StallWatch::Fine},
+    {"PauseDuringTheJinglesGraceCountsOneFrame", join(frozenAt(1, 0, 0, 1000), frozenAt(1, 0, 4000, 4700)),
+     StallWatch::Fine},
+    {"JingleThatNeverMovesAcrossAPause", join(frozenAt(1, 0, 0, 1000), frozenAt(1, 0, 4000, 4800)),
+     StallWatch::NeverPlayed},
+    {"DeviceThatStopsAfterAPause",
+     join({{2, 1000, 1000}, {2, 1023, 4000}, {2, 1046, 4017}}, frozenAt(2, 1046, 4100, 6100)), StallWatch::Stalled},
+    // A loop that runs but slowly still sees a stopped device, a little later: each second counts a quarter.
+    {"FramesASecondApartWithTheOffsetStanding",
+     join({{2, 1000, 0}, {2, 1023, 100}}, {{2, 1023, 1100},
+                                           {2, 1023, 2100},
+                                           {2, 1023, 3100},
+                                           {2, 1023, 4100},
+                                           {2, 1023, 5100},
+                                           {2, 1023, 6100},
+                                           {2, 1023, 7100},
+                                           {2, 1023, 8100}}),
+     StallWatch::Stalled},
 };
 
 class StallWatchTest : public ::testing::TestWithParam<StallCase>
