@@ -1,0 +1,112 @@
+"""A whole show stopped from outside for a few seconds (SIGSTOP, as a terminal's Ctrl+Z does) and let go on,
+watched on the clock of its own sound: what a viewer sees and hears after the pause."""
+
+import os
+import signal
+import subprocess
+import time
+
+from support.harness import Desktop, IntroRun, wait_until, wave_output
+from support.show import Screen, watch_show
+from support.sound import FRAME, RATE, decoded, first_sound
+
+ASSETS = os.environ.get("VIMBRA_ASSET_DIR", "")
+WAVE_CHECK = os.environ.get("VIMBRA_WAVE_CHECK", "")
+STOPPED_LINE = "the audio output stopped playing"
+# Where the show is watched again after the pause: the picture of a cue whose moment fell in it is gone.
+AFTER = 0.6
+
+
+class RecordingClock:
+    """Seconds of show the device has taken so far, read off a growing recording: the show keeps time with its
+    sound, and a device may make up the pause (OpenAL Soft's writers mix what the wall clock says is due) or not
+    (SDL's disk driver), so the wall clock cannot say where the show should be. `body` finds where the samples
+    begin in the first bytes of the file."""
+
+    def __init__(self, path, jingle, body=lambda head: 0):
+        self.path, self.body = path, body
+        self.lead = first_sound(jingle)  # the jingle's own silence before its first note
+        self.onset = None
+
+    def started(self):
+        if self.onset is None and os.path.exists(self.path):
+            with open(self.path, "rb") as f:
+                data = f.read()
+            at = self.body(data)
+            found = None if at is None else first_sound(data[at:])
+            if found is not None:
+                self.onset = at + found
+        return self.onset is not None
+
+    def __call__(self):
+        return (os.path.getsize(self.path) - self.onset + self.lead) / FRAME / RATE
+
+
+def wave_body(head):
+    """Where a RIFF file's samples begin: after its data chunk's header."""
+    at = head.find(b"data", 12, 512)
+    return None if at < 0 else at + 8
+
+
+def hold(pid, seconds):
+    """Stops the process for the given seconds and lets it go on; the time it was stopped, at least and at most."""
+    before = time.monotonic()
+    os.kill(pid, signal.SIGSTOP)
+    stopped = time.monotonic()
+    try:
+        time.sleep(seconds)
+    finally:
+        resumed = time.monotonic()
+        os.kill(pid, signal.SIGCONT)
+    return resumed - stopped, time.monotonic() - before
+
+
+def watch_paused(screen, pid, at, seconds):
+    """Watches the show on a dated screen up to show time `at`, holds the process there for `seconds`, then
+    watches the rest of it. Returns (failures, seen, seconds held)."""
+    wait_until(lambda: screen.clock() >= at, at + 30.0, interval=0.02)
+    held = hold(pid, seconds)
+    stopped = "stopped at show time %.2f s for %.2f to %.2f s" % (at, *held)
+    # A device that makes up the pause does so in a burst as it goes on: the clock settles before it is trusted
+    # to run with the wall clock again.
+    wait_until(lambda: screen.clock() > at + 0.05, 10.0, interval=0.02)
+    time.sleep(0.3)
+    failures, seen = watch_show(screen, since=screen.clock() + AFTER)
+    return failures, [stopped] + seen, held
+
+
+def invitation_moment(seen):
+    """The show time the invitation was first seen at, from watch_show's account, or None."""
+    for line in seen:
+        if line.startswith("invitation at show time"):
+            return float(line.split()[4])
+    return None
+
+
+def paused_linux_show(at, seconds):
+    """The Linux intro in a window, its sound recorded by OpenAL's wave writer, held at show time `at` for
+    `seconds`. Returns a dict: failures and seen (as watch_show), the program's own stderr lines, the wave
+    check's verdict on the recording (its status and report) and the seconds held."""
+    with Desktop() as desktop:
+        recording = os.path.join(desktop.tmp, "played.wav")
+        run = IntroRun(desktop, wave_output(desktop, recording))
+        try:
+            run.answer_prompt("Window")
+            window = run.intro_window()
+            clock = RecordingClock(recording, decoded(os.path.join(ASSETS, "jingle.flac")), wave_body)
+            if not wait_until(clock.started, 30.0, interval=0.02):
+                raise AssertionError("no jingle in the recording\n" + run.report())
+            screen = Screen(desktop, window, clock)
+            screen.start = (0.0, 0.0)
+            failures, seen, held = watch_paused(screen, run.proc.pid, at, seconds)
+            running = run.proc.poll() is None
+            if running:
+                run.key("Escape")
+            status = run.wait(10)
+            lines = [line for line in run.stderr().splitlines() if line.startswith("vimbra-invitation:")]
+            check = subprocess.run([WAVE_CHECK, recording, os.path.join(ASSETS, "jingle.flac"),
+                                    os.path.join(ASSETS, "soundtrack.flac")], capture_output=True, text=True)
+        finally:
+            run.close()
+    return {"failures": failures, "seen": seen, "lines": lines, "ran_to_escape": running, "status": status,
+            "sound": (check.returncode, check.stdout + check.stderr), "held": held}
