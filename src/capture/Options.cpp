@@ -50,6 +50,22 @@ bool parseSeconds(const std::string& text, double& seconds)
     return std::isfinite(seconds);
 }
 
+// An argument as a refusal quotes it: control characters written as \xNN, so the refusal stays one line.
+std::string shown(const std::string& text)
+{
+    static const char hex[] = "0123456789abcdef";
+    std::string out;
+    for (char c : text)
+    {
+        const unsigned char u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u == 0x7f)
+            out += std::string("\\x") + hex[u >> 4] + hex[u & 15];
+        else
+            out += c;
+    }
+    return out;
+}
+
 bool endsWith(const std::string& text, const char* suffix)
 {
     const std::size_t n = std::strlen(suffix);
@@ -194,7 +210,7 @@ bool capture::parseOptions(int argc, char** argv, Options& options, bool& help, 
         {
             if (i + 1 >= argc)
             {
-                error = arg + " needs a value";
+                error = shown(arg) + " needs a value";
                 return false;
             }
             const std::string value = argv[++i];
@@ -202,13 +218,13 @@ bool capture::parseOptions(int argc, char** argv, Options& options, bool& help, 
             {
                 if (!parseSize(value, options.width, options.height))
                 {
-                    error = "--size takes WIDTHxHEIGHT, such as 1920x1080 (got \"" + value + "\")";
+                    error = "--size takes WIDTHxHEIGHT, such as 1920x1080 (got \"" + shown(value) + "\")";
                     return false;
                 }
                 if (options.width < smallestSide || options.height < smallestSide || options.width > largestSide ||
                     options.height > largestSide || options.width % 2 != 0 || options.height % 2 != 0)
                 {
-                    error = "--size takes even sides from 16 to 8192 pixels (got " + value + ")";
+                    error = "--size takes even sides from 16 to 8192 pixels (got " + shown(value) + ")";
                     return false;
                 }
             }
@@ -217,7 +233,7 @@ bool capture::parseOptions(int argc, char** argv, Options& options, bool& help, 
                 // The show steps at 60 Hz; a video can only sample whole frames of it.
                 if (!parseInt(value, options.fps) || options.fps < 1 || showRate % options.fps != 0)
                 {
-                    error = "--fps takes a divisor of 60, such as 60, 30 or 20 (got " + value + ")";
+                    error = "--fps takes a divisor of 60, such as 60, 30 or 20 (got " + shown(value) + ")";
                     return false;
                 }
             }
@@ -227,13 +243,13 @@ bool capture::parseOptions(int argc, char** argv, Options& options, bool& help, 
                 if (parsed == IsoTime::Malformed)
                 {
                     error = "--at takes an ISO 8601 time with its zone, such as 2021-08-14T12:00:00+02:00 (got \"" +
-                            value + "\")";
+                            shown(value) + "\")";
                     return false;
                 }
                 if (parsed == IsoTime::OutOfRange)
                 {
                     error = "--at takes a year from " + std::to_string(firstYear) + " to " + std::to_string(lastYear) +
-                            ", the years the clock holds (got \"" + value + "\")";
+                            ", the years the clock holds (got \"" + shown(value) + "\")";
                     return false;
                 }
                 options.atGiven = true;
@@ -242,7 +258,7 @@ bool capture::parseOptions(int argc, char** argv, Options& options, bool& help, 
             {
                 if (!parseSeconds(value, options.holdSeconds) || options.holdSeconds > longestHold)
                 {
-                    error = "--hold takes seconds from 0 to 86400 (got \"" + value + "\")";
+                    error = "--hold takes seconds from 0 to 86400 (got \"" + shown(value) + "\")";
                     return false;
                 }
             }
@@ -264,12 +280,12 @@ bool capture::parseOptions(int argc, char** argv, Options& options, bool& help, 
         }
         else if (option)
         {
-            error = "unknown option " + arg;
+            error = "unknown option " + shown(arg);
             return false;
         }
         if (haveOutput)
         {
-            error = "one OUTPUT only (got \"" + options.output + "\" and \"" + arg + "\")";
+            error = "one OUTPUT only (got \"" + shown(options.output) + "\" and \"" + shown(arg) + "\")";
             return false;
         }
         options.output = arg;
@@ -286,7 +302,7 @@ bool capture::parseOptions(int argc, char** argv, Options& options, bool& help, 
         options.container = Container::Mkv;
     else
     {
-        error = "OUTPUT must end in .mp4 or .mkv (got \"" + options.output + "\")";
+        error = "OUTPUT must end in .mp4 or .mkv (got \"" + shown(options.output) + "\")";
         return false;
     }
     return true;

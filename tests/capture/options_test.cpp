@@ -177,6 +177,29 @@ TEST(CaptureOptions, AtOutsideTheClockIsRefusedInOneLine)
     EXPECT_FALSE(o.atGiven);
 }
 
+// Found by the fuzzer: an argument holding a line break made a refusal of two lines.
+TEST(CaptureOptions, ARefusalQuotingControlCharactersStaysOneLine)
+{
+    const struct
+    {
+        std::vector<std::string> args;
+        const char* error;
+    } cases[] = {
+        {{"--at", "2300-01-\n", "a.mp4"},
+         "--at takes an ISO 8601 time with its zone, such as "
+         "2021-08-14T12:00:00+02:00 (got \"2300-01-\\x0a\")"},
+        {{"--lo\rop", "a.mp4"}, "unknown option --lo\\x0dop"},
+        {{"show\x1b[2J"}, "OUTPUT must end in .mp4 or .mkv (got \"show\\x1b[2J\")"},
+    };
+    for (const auto& c : cases)
+    {
+        Options o;
+        std::string error;
+        EXPECT_FALSE(parse(c.args, o, error));
+        EXPECT_EQ(error, c.error);
+    }
+}
+
 TEST(CaptureOptions, AfterTwoDashesEveryArgumentIsTheOutputsName)
 {
     const struct
