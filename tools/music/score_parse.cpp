@@ -538,7 +538,7 @@ Song parse(const std::string& text)
     if (where != Top)
         throw Error(lineNo, "end to close the " + opened.words[0] + " " + opened.words[1] + " opened on line " +
                                 std::to_string(opened.number) + ", got the end of the file");
-    checkSong(song, lineNo);
+    checkSong(song, std::max(lineNo, 1)); // an empty score still has a first line to name
     return song;
 }
 

@@ -126,6 +126,22 @@ INSTANTIATE_TEST_SUITE_P(
                   "expected a new pattern name, intro is defined on line 8"}),
     caseName);
 
+// Found by the fuzzer: an empty score named line 0.
+TEST(ScoreParser, AnEmptyScoreNamesItsFirstLine)
+{
+    try
+    {
+        score::parse("");
+        ADD_FAILURE() << "the empty score was accepted";
+    }
+    catch (const score::Error& e)
+    {
+        EXPECT_EQ(e.line(), 1);
+        EXPECT_EQ(std::string(e.what()),
+                  "expected a frames setting (the track's length at 44100 Hz) before the end of the file");
+    }
+}
+
 // --- compiler -------------------------------------------------------------------------------
 
 class CompilerErrors : public testing::TestWithParam<ErrorCase>
