@@ -6,14 +6,33 @@
 #include <sidplayfp/SidInfo.h>
 
 #include <algorithm>
+#include <cstring>
 #include <stdexcept>
 #include <string>
 
 namespace synth
 {
 
+namespace
+{
+
+// libsidplayfp trusts a PSID's data offset and reads past the bytes it was given when the offset lies, and it
+// would try its other formats' loaders on anything else: only a PSID or RSID whose offset is one of the format's
+// two, with the load address after it, reaches it.
+const uint8_t* checkedTune(const uint8_t* sid, std::size_t size)
+{
+    if (size < 8 || (std::memcmp(sid, "PSID", 4) != 0 && std::memcmp(sid, "RSID", 4) != 0))
+        throw std::runtime_error("the tune does not load: no PSID or RSID header");
+    const std::size_t offset = static_cast<std::size_t>(sid[6]) << 8 | sid[7];
+    if ((offset != 0x76 && offset != 0x7c) || offset + 2 > size)
+        throw std::runtime_error("the tune does not load: its header is damaged");
+    return sid;
+}
+
+} // namespace
+
 Emulation::Emulation(const uint8_t* sid, std::size_t size)
-    : m_dither(tuneHash(sid, size)), m_tune(sid, static_cast<uint_least32_t>(size)), m_builder("vimbra"),
+    : m_dither(tuneHash(sid, size)), m_tune(checkedTune(sid, size), static_cast<uint_least32_t>(size)), m_builder("vimbra"),
       m_buffer(static_cast<std::size_t>(kChunk) * 2)
 {
     if (!m_tune.getStatus())

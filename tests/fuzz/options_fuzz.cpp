@@ -3,6 +3,7 @@
 #include "Check.hpp"
 #include "capture/Options.hpp"
 
+#include <cctype>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -42,6 +43,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(options.height >= 16 && options.height <= 8192 && options.height % 2 == 0, "an even height in range");
     FUZZ_CHECK(options.fps >= 1 && capture::showRate % options.fps == 0, "a rate that samples whole frames");
     FUZZ_CHECK(options.holdSeconds >= 0.0 && options.holdSeconds <= 86400.0, "a hold in range");
-    FUZZ_CHECK(options.output.size() > 4, "an output named");
+    FUZZ_CHECK(options.output.size() >= 4, "an output named, if only by its extension");
+    std::string extension = options.output.substr(options.output.size() - 4);
+    for (char& c : extension)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    FUZZ_CHECK(extension == (options.container == capture::Container::Mkv ? ".mkv" : ".mp4"),
+               "the container the output's name says");
     return 0;
 }

@@ -135,6 +135,8 @@ std::vector<Broken> brokenCases()
     };
     std::string jam = sid; // the player's init replaced by JAM, an instruction that halts the 6502
     jam.replace(0x7e, 16, std::string(16, '\x02'));
+    std::string farData = sid; // found by the fuzzer: the library read past the tune for a data offset beyond it
+    farData.replace(6, 2, "\xff\xff");
     return {
         {"NotATune", std::string(2000, 'x'), mastering, "tune does not load"},
         {"TruncatedTune", sid.substr(0, 0x70), mastering, "tune does not load"},
@@ -147,6 +149,7 @@ std::vector<Broken> brokenCases()
         {"FadeLongerThanTrack", sid, withLine("fade_out", "fade_out 877670"), "fade_out beyond the track"},
         {"MissingLine", sid, mastering.substr(0, mastering.find("gain")), "no gain line"},
         {"HaltedProcessor", jam, retuned(mastering, jam), "emulation stopped"},
+        {"DataOffsetBeyondTheTune", farData, retuned(mastering, farData), "its header is damaged"},
     };
 }
 
