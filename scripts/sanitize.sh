@@ -7,6 +7,8 @@ cmake -S . -B build-sanitize -DVIMBRA_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug -DVIM
 cmake --build build-sanitize -j"$(nproc)"
 # The Windows release the suite runs under Wine (its own compiler: no sanitizer there).
 scripts/windows-build.sh
+# Each fuzz target for its budget (a minute) from its committed corpus: clang's libFuzzer, ASan and UBSan.
+scripts/fuzz.sh
 
 # Keep Mesa's driver loaded to the end, so LeakSanitizer can name it for the suppressions.
 dri=$(ls /usr/lib/*/dri/swrast_dri.so 2>/dev/null | head -n 1)

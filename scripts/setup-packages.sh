@@ -20,7 +20,9 @@ web_packages="cmake make emscripten nodejs dpkg-dev python3"
 
 case "${1:-}" in
   run) wanted=$run_packages ;;
-  test|sanitize) wanted=$test_packages ;;
+  test) wanted=$test_packages ;;
+  # The fuzz targets: clang with libFuzzer and the sanitizers' runtimes.
+  sanitize) wanted="$test_packages clang libclang-rt-14-dev" ;;
   package) wanted=$package_packages ;;
   windows) wanted=$windows_packages ;;
   web) wanted=$web_packages ;;
