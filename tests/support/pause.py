@@ -48,16 +48,24 @@ def wave_body(head):
     return None if at < 0 else at + 8
 
 
-def hold(pid, seconds):
-    """Stops the process for the given seconds and lets it go on; the time it was stopped, at least and at most."""
+def hold(pid, seconds, clock=None):
+    """Stops the process for the given seconds and lets it go on; the time it was stopped, at least and at most.
+    With the show's clock, also checks that the process really stood: its device took nothing meanwhile."""
     before = time.monotonic()
     os.kill(pid, signal.SIGSTOP)
     stopped = time.monotonic()
     try:
-        time.sleep(seconds)
+        # What a device thread had in hand as the signal came may still land.
+        time.sleep(0.1)
+        first = clock() if clock else None
+        time.sleep(max(0.0, seconds - 0.1))
+        last = clock() if clock else None
     finally:
         resumed = time.monotonic()
         os.kill(pid, signal.SIGCONT)
+    if clock and last - first > 0.05:
+        raise AssertionError("the show's sound went on for %.2f s while its process was stopped: pid %d is not "
+                             "the program" % (last - first, pid))
     return resumed - stopped, time.monotonic() - before
 
 
@@ -65,7 +73,7 @@ def watch_paused(screen, pid, at, seconds):
     """Watches the show on a dated screen up to show time `at`, holds the process there for `seconds`, then
     watches the rest of it. Returns (failures, seen, seconds held)."""
     wait_until(lambda: screen.clock() >= at, at + 30.0, interval=0.02)
-    held = hold(pid, seconds)
+    held = hold(pid, seconds, screen.clock)
     stopped = "stopped at show time %.2f s for %.2f to %.2f s" % (at, *held)
     # A device that makes up the pause does so in a burst as it goes on: the clock settles before it is trusted
     # to run with the wall clock again.

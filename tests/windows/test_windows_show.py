@@ -9,6 +9,7 @@ import unittest
 import zipfile
 
 from support.harness import PROMPT_TITLE, WINDOW_TITLE, Wine, wait_until
+from support.pause import watch_paused
 from support.show import HAND_OFF, Screen, lit, watch_show
 from support.sound import FRAME, RATE, check_sequence, decoded, first_sound
 
@@ -141,6 +142,35 @@ class WindowedShow(unittest.TestCase):
         with open(run.recording, "rb") as f:
             raw = f.read()
         # The soundtrack follows within the frame that sees the hand-over's moment, at the latest.
+        problem, found = check_sequence(raw, jingle, decoded(os.path.join(ASSETS, "soundtrack.flac")), HAND_OFF,
+                                        HAND_OFF + 0.25)
+        self.assertIsNone(problem, found)
+
+
+class PausedShow(unittest.TestCase):
+    def test_a_show_stopped_for_three_seconds_goes_on_with_its_music(self):
+        # Stopped as a whole in the refusals, as a debugger or a frozen session would; the show's clock is its
+        # recording, which SDL's disk driver does not make up.
+        run = Run()
+        self.addCleanup(run.close)
+        run.answer(["Tab", "Return"])
+        window = run.window()
+        self.assertIsNotNone(window, "no intro window: %r" % run.stderr())
+        jingle = decoded(os.path.join(ASSETS, "jingle.flac"))
+        clock = RecordingClock(run.recording, jingle)
+        waited(clock.started, 30, "the jingle in the recording")
+        screen = Screen(wine.desktop, window, clock)
+        screen.start = (0.0, 0.0)
+        failures, seen, _ = watch_paused(screen, run.proc.pid, 8.0, 3.0)
+        print("\n".join(seen))
+        self.assertIsNone(run.proc.poll(), "the intro ended on its own: %r" % run.stderr())
+        wine.desktop.xdotool("windowactivate", "--sync", window, check=False)
+        wine.desktop.xdotool("key", "Escape")
+        self.assertEqual(run.wait(20), 0, run.stderr())
+        self.assertEqual(run.lines(), [])
+        self.assertEqual(failures, [])
+        with open(run.recording, "rb") as f:
+            raw = f.read()
         problem, found = check_sequence(raw, jingle, decoded(os.path.join(ASSETS, "soundtrack.flac")), HAND_OFF,
                                         HAND_OFF + 0.25)
         self.assertIsNone(problem, found)
