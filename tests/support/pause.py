@@ -69,9 +69,9 @@ def hold(pid, seconds, clock=None):
     return resumed - stopped, time.monotonic() - before
 
 
-def watch_paused(screen, pid, at, seconds):
+def watch_paused(screen, pid, at, seconds, running=lambda: True):
     """Watches the show on a dated screen up to show time `at`, holds the process there for `seconds`, then
-    watches the rest of it. Returns (failures, seen, seconds held)."""
+    watches the rest of it while running() says the program runs. Returns (failures, seen, seconds held)."""
     wait_until(lambda: screen.clock() >= at, at + 30.0, interval=0.02)
     held = hold(pid, seconds, screen.clock)
     stopped = "stopped at show time %.2f s for %.2f to %.2f s" % (at, *held)
@@ -79,6 +79,8 @@ def watch_paused(screen, pid, at, seconds):
     # to run with the wall clock again.
     wait_until(lambda: screen.clock() > at + 0.05, 10.0, interval=0.02)
     time.sleep(0.3)
+    if not running():
+        return ["the program ended as it went on"], [stopped], held
     failures, seen = watch_show(screen, since=screen.clock() + AFTER)
     return failures, [stopped] + seen, held
 
@@ -106,7 +108,8 @@ def paused_linux_show(at, seconds):
                 raise AssertionError("no jingle in the recording\n" + run.report())
             screen = Screen(desktop, window, clock)
             screen.start = (0.0, 0.0)
-            failures, seen, held = watch_paused(screen, run.proc.pid, at, seconds)
+            failures, seen, held = watch_paused(screen, run.proc.pid, at, seconds,
+                                               lambda: run.proc.poll() is None)
             running = run.proc.poll() is None
             if running:
                 run.key("Escape")

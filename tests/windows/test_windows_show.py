@@ -161,7 +161,7 @@ class PausedShow(unittest.TestCase):
         waited(clock.started, 30, "the jingle in the recording")
         screen = Screen(wine.desktop, window, clock)
         screen.start = (0.0, 0.0)
-        failures, seen, _ = watch_paused(screen, run.proc.pid, 8.0, 3.0)
+        failures, seen, _ = watch_paused(screen, run.proc.pid, 8.0, 3.0, lambda: run.proc.poll() is None)
         print("\n".join(seen))
         self.assertIsNone(run.proc.poll(), "the intro ended on its own: %r" % run.stderr())
         wine.desktop.xdotool("windowactivate", "--sync", window, check=False)
