@@ -6,8 +6,13 @@
 set -eu
 cd "$(dirname "$0")/.."
 budget=${FUZZ_SECONDS:-60}
-cmake -S tests/fuzz -B build-fuzz -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+# libsidplayfp built for fuzzing (cached outside the clone), so the synthesiser's target sees into the emulation.
+prefix=$(scripts/fuzz-deps.sh | tail -n1)
+if [ -f build-fuzz/CMakeCache.txt ] && ! grep -q "^CMAKE_PREFIX_PATH:[A-Z]*=$prefix\$" build-fuzz/CMakeCache.txt; then
+  rm build-fuzz/CMakeCache.txt
+fi
+PKG_CONFIG_PATH="$prefix/lib/pkgconfig" cmake -S tests/fuzz -B build-fuzz -DCMAKE_C_COMPILER=clang \
+  -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
 cmake --build build-fuzz -j"${JOBS:-$(nproc)}"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 for target in options iso_time score synth; do

@@ -17,8 +17,8 @@ namespace
 {
 // Flag bit 0: the mastering is made to name the tune it comes with, so a damaged tune gets as far as playing.
 constexpr unsigned kMatchTune = 1;
-// Frames rendered at most: a few of the emulation's pieces.
-constexpr long kBudget = 6 * 1024;
+// Frames rendered at most: two of the emulation's pieces, so the fuzzer keeps a pace of its own.
+constexpr long kBudget = 2 * 1024;
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
