@@ -69,16 +69,24 @@ def hold(pid, seconds, clock=None):
     return resumed - stopped, time.monotonic() - before
 
 
+def runs_at_pace(clock, span=0.2):
+    """Whether the clock moves with the wall clock over a short span: not standing, not making up time."""
+    before, start = clock(), time.monotonic()
+    time.sleep(span)
+    moved, took = clock() - before, time.monotonic() - start
+    return 0.0 < moved < took + 0.1
+
+
 def watch_paused(screen, pid, at, seconds, running=lambda: True):
     """Watches the show on a dated screen up to show time `at`, holds the process there for `seconds`, then
     watches the rest of it while running() says the program runs. Returns (failures, seen, seconds held)."""
     wait_until(lambda: screen.clock() >= at, at + 30.0, interval=0.02)
     held = hold(pid, seconds, screen.clock)
     stopped = "stopped at show time %.2f s for %.2f to %.2f s" % (at, *held)
-    # A device that makes up the pause does so in a burst as it goes on: the clock settles before it is trusted
-    # to run with the wall clock again.
+    # A device that makes up the pause does so in a burst as it goes on (on a busy machine, a burst of a second
+    # or more): the clock is trusted again once it has moved and runs at the wall clock's pace.
     wait_until(lambda: screen.clock() > at + 0.05, 10.0, interval=0.02)
-    time.sleep(0.3)
+    wait_until(lambda: runs_at_pace(screen.clock), 10.0, interval=0.0)
     if not running():
         return ["the program ended as it went on"], [stopped], held
     failures, seen = watch_show(screen, since=screen.clock() + AFTER)
