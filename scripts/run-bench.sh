@@ -11,7 +11,7 @@ build=$(cd "$build" && pwd)
 # Each program the figures come from, named when missing rather than failing somewhere inside.
 missing=""
 for program in bench/vimbra_bench bench/libvimbra_present_probe.so bench/vimbra_damage_watch bench/vimbra_first_letter \
-  src/vimbra-invitation; do
+  src/vimbra-invitation tests/wave_check; do
   [ -e "$build/$program" ] || missing="$missing $build/$program"
 done
 if [ -n "$missing" ]; then
@@ -38,6 +38,9 @@ ALSOFT_DRIVERS=null "$build/bench/vimbra_bench" "$here/bench/frame-cost.svg"
 echo
 echo "== peak resident memory of a full run"
 VIMBRA_EXE="$build/src/vimbra-invitation" python3 "$here/bench/peak_memory.py"
+echo
+echo "== a pause of the whole process: the show after a 3 s SIGSTOP at five moments"
+VIMBRA_EXE="$build/src/vimbra-invitation" VIMBRA_WAVE_CHECK="$build/tests/wave_check" python3 "$here/bench/pause_bench.py"
 echo
 echo "== what a viewer meets: start-up, frame pacing, the exit without audio"
 VIMBRA_EXE="$build/src/vimbra-invitation" VIMBRA_PROBE="$build/bench/libvimbra_present_probe.so" \
