@@ -161,7 +161,8 @@ def background_problems(screen, shot, colour):
 def watch_show(screen, since=0.0):
     """Watches a whole show on a screen whose start is dated: each cue's picture, the greetings on dark blue,
     then the invitation, which stays. Returns (failures, what was seen when), as text. Cues before show time
-    since are not looked at (the rest of a show that was held or lost its picture on the way)."""
+    since are not looked at, nor the invitation before it (the rest of a show that was held or lost its picture
+    on the way)."""
     failures, seen = [], []
     for name, at, state, checks in CUES:
         if at < since:
@@ -190,7 +191,8 @@ def watch_show(screen, since=0.0):
             wrong.append("the heading does not begin where the invitation's does")
         return wrong
 
-    when, wrong = screen.wait_for(HAND_OFF + SOUNDTRACK, 1.5, invitation_problems)
+    # A show whose device made up a pause may be past the soundtrack's end when it is looked at again.
+    when, wrong = screen.wait_for(max(HAND_OFF + SOUNDTRACK, since), 1.5, invitation_problems)
     if wrong:
         failures.append("invitation, until show time %.2f s: %s" % (when[1], "; ".join(wrong)))
     else:
