@@ -18,6 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     {
         const score::Song song = score::parse(text);
         const std::vector<score::Frame> frames = score::compile(song);
+        FUZZ_CHECK(score::tickCount(song) > 0 && score::tickCount(song) <= score::kStreamRoom,
+                   "a tick count the player's memory holds");
         FUZZ_CHECK(static_cast<long>(frames.size()) == score::tickCount(song), "one frame of writes per tick");
         const long period = score::timerPeriod(song);
         FUZZ_CHECK(period >= 1 && period <= score::kMaxTimerPeriod, "a period the player's timer counts");

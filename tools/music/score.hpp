@@ -16,6 +16,7 @@ constexpr int kNoteOff = -2;
 constexpr double kPalClock = 17734475.0 / 18.0; // C64 PAL CPU clock in Hz
 constexpr double kSampleRate = 44100.0;         // frames per second of the rendered track
 constexpr long kMaxTimerPeriod = 0x10000;       // the player's CIA latch holds the period minus one
+constexpr long kStreamRoom = 0xd000 - 0x0900;   // bytes of RAM between the player and the I/O area
 
 // A mistake in the score: the line it is on and what the score should have said there.
 class Error : public std::runtime_error

@@ -431,6 +431,13 @@ void checkSong(const Song& song, int lastLine)
         throw Error(line, "a tick rate the player's timer can count (1 to " + std::to_string(kMaxTimerPeriod) +
                               " cycles per tick), got " + std::to_string(period) + " cycles");
     }
+    // Every tick takes a byte of the player's stream at least; counted first as a double, since a long song at
+    // a fast tick rate has more ticks than an int holds.
+    const double ticks = std::ceil(static_cast<double>(song.frames) / kSampleRate * tickRate(song)) + 1;
+    if (ticks > static_cast<double>(kStreamRoom))
+        throw Error(song.lines.at("frames"), "a song the player's memory holds (at most " +
+                                                 std::to_string(kStreamRoom) + " ticks), got " +
+                                                 std::to_string(static_cast<long long>(ticks)) + " ticks");
 }
 
 } // namespace

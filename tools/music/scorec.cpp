@@ -9,7 +9,7 @@
 namespace
 {
 
-constexpr std::size_t kStreamRoom = 0xd000 - 0x0900; // RAM left between the player and the I/O area
+constexpr std::size_t kStreamRoom = score::kStreamRoom;
 
 std::string readFile(const std::string& path)
 {

@@ -95,6 +95,9 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"UnclosedQuote", 2, "title \"Vimbra", 2, "expected a closing quote"},
         ErrorCase{"FadeLongerThanTheSong", 4, "frames 1000", 4,
                   "expected a fade-out no longer than the song's 1000 frames, got 2205"},
+        // Found by the fuzzer: more ticks than an int holds overflowed the count and the track's last row.
+        ErrorCase{"SongLongerThanThePlayerHolds", 4, "frames 2147483647", 4,
+                  "expected a song the player's memory holds (at most 50944 ticks), got 2921748 ticks"},
         ErrorCase{"NoFrames", 4, "", 14,
                   "expected a frames setting (the track's length at 44100 Hz) before the end of the file"},
         ErrorCase{"EnvelopeDigit", 6, "  adsr 0 9 g 6", 6, "expected an envelope digit 0-f, got \"g\""},
@@ -346,14 +349,17 @@ TEST_P(ScorecFailure, PrintsOneLineWithFileAndLineAndExitsNonZero)
     EXPECT_EQ(run.errors.find('\n'), run.errors.size() - 1) << run.errors; // one line
 }
 
-// A stream over the room between the player and the I/O area: 60001 ticks, a byte or more each.
+// A stream over the room between the player and the I/O area: 45001 ticks, within the room, but a note a row on
+// a second voice takes more bytes than it holds.
 INSTANTIATE_TEST_SUITE_P(Music, ScorecFailure,
                          testing::Values(ProgramCase{"Parser", 6, "  adsr 0 9 a",
                                                      "6: expected 4 values after adsr, got 3"},
                                          ProgramCase{"Compiler", 13, "  intro @echo",
                                                      "13: expected an instrument defined in the score, got \"echo\""},
-                                         ProgramCase{"StreamTooLong", 4, "frames 44100000",
-                                                     "4: expected a stream of at most 50944 bytes, got 60"}),
+                                         ProgramCase{"StreamTooLong", 4,
+                                                     "frames 33075000\npattern busy 1\n  0 C-4 lead\nend\n"
+                                                     "track 1\n  busy x7400\nend",
+                                                     "4: expected a stream of at most 50944 bytes, got "}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Scorec, ValidScoreWritesTheTimerPeriodAndSettings)
