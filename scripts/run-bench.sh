@@ -70,6 +70,9 @@ echo "== the web page in the three engines: its weight, the music's Worker, the 
 web_page=${VIMBRA_WEB_PAGE:-$here/build-web/web}
 if [ -f "$web_page/index.html" ]; then
   VIMBRA_WEB_PAGE="$web_page" python3 "$here/bench/web_bench.py"
+  echo
+  echo "== the web show's start: a slower Worker, the click, the first letter over slow 4G"
+  VIMBRA_WEB_PAGE="$web_page" python3 "$here/bench/start_bench.py"
 else
   echo "skipped: no web page at $web_page (make it with: make web)"
 fi
