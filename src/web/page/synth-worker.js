@@ -14,6 +14,10 @@ const SPEED_WINDOW_MS = 2000;
 // How much of the jingle past its hand-over is made before the soundtrack: the hand-over comes with a frame, and the
 // jingle's stop a moment after it.
 const PAST_HAND_OVER_SECONDS = 0.5;
+// Once this much music is made ahead of the wall clock since the Worker began (which no show can be ahead of), it
+// makes the rest at a gentler pace: on a small machine the show's audio and drawing need the cores more.
+const PACE_AHEAD_SECONDS = 8;
+const PACE_MS = 50;
 
 const made = [[], []];
 let player = null;
@@ -106,7 +110,15 @@ function make(program, tunes) {
   // The speed is measured from the first turn's end: the engines' making and the first turn's warm-up are no
   // measure of the music's pace.
   const history = [];
+  const began = performance.now();
+  // Time spent making music, paced pauses left out: the speed is what this device can do.
+  let working = 0;
+  let lastEnd = null;
+  let paced = false;
   const turn = () => {
+    const turnStart = performance.now();
+    if (lastEnd !== null && !paced)
+      working += turnStart - lastEnd;
     for (let n = 0; n < PIECES_PER_TURN; ++n) {
       const stream = next();
       if (stream < 0)
@@ -124,12 +136,14 @@ function make(program, tunes) {
         program._vimbra_synth_destroy(engines[stream]);
     }
     const now = performance.now();
+    working += now - turnStart;
+    lastEnd = now;
     const total = madeFrames[JINGLE] + madeFrames[SOUNDTRACK];
-    history.push([now, total]);
-    while (history.length > 2 && now - history[1][0] > SPEED_WINDOW_MS)
+    history.push([working, total]);
+    while (history.length > 2 && working - history[1][0] > SPEED_WINDOW_MS)
       history.shift();
     const [since, before] = history[0];
-    const speed = now > since ? (total - before) * 1000 / (now - since) : 0;
+    const speed = working > since ? (total - before) * 1000 / (working - since) : 0;
     // A speed needs two turns to be measured.
     if (history.length > 1)
       self.postMessage(fromWorker.made(madeFrames.slice(), speed));
@@ -137,7 +151,9 @@ function make(program, tunes) {
       program._free(out);
       return;
     }
-    setTimeout(turn, 0);
+    const heardMade = Math.min(madeFrames[JINGLE], heard) + madeFrames[SOUNDTRACK];
+    paced = heardMade - (now - began) / 1000 * TRACK_RATE > PACE_AHEAD_SECONDS * TRACK_RATE;
+    setTimeout(turn, paced ? PACE_MS : 0);
   };
   turn();
 }
