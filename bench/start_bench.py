@@ -36,7 +36,8 @@ WORKER_REPORTS = """
         set(f) {
             handler.set.call(this, (event) => {
                 if (event.data && event.data.kind === 'made')
-                    window.__vimbraMade.push([performance.now(), event.data.made[0] + event.data.made[1]]);
+                    window.__vimbraMade.push([performance.now(), event.data.made[0] + event.data.made[1],
+                                              event.data.speed]);
                 f(event);
             });
         },
@@ -59,8 +60,8 @@ PROMPT_SHOWN = ("performance.getEntriesByName('first-contentful-paint').length >
 
 
 def slowed_start(factor):
-    """With the Worker's turns stretched factor times: its speed in multiples of real time over its whole making,
-    and the seconds from a click as the prompt shows to the show's first frame."""
+    """With the Worker's turns stretched factor times: the median of the speeds it reports, in multiples of real
+    time, and the seconds from a click as the prompt shows to the show's start."""
     visit = Visit(FOLDER, [WORKER_REPORTS, STATES, CLICK_TIME], device=attach_to_workers)
     try:
         visit.slow_worker(factor)
@@ -74,7 +75,7 @@ def slowed_start(factor):
         visit.tab.wait_for("window.__vimbraMade.length && window.__vimbraMade[window.__vimbraMade.length - 1][1]"
                            " >= %d" % BOTH_TRACKS, 600, interval=0.5)
         made = visit.tab.evaluate("window.__vimbraMade")
-        speed = (made[-1][1] - made[0][1]) / RATE / ((made[-1][0] - made[0][0]) / 1000)
+        speed = statistics.median(m[2] for m in made) / RATE
         return speed, started, None
     finally:
         visit.close()

@@ -56,24 +56,26 @@ ENGINES = {"chromium": Visit, "firefox": FirefoxVisit, "webkit": WebKitVisit}
 FAST_LINK = (9e6, None, 0.040)
 SLOW_4G = (1.6e6, 0.75e6, 0.150)
 RATE = 44100
-# The Worker's pieces, heard on a port of the bench's own handed to it as its player: when each came, its track,
-# how far into the track it reaches, whether it is the track's last.
+# The Worker's reports to the page (protocol.js's made), as they arrive: when, and the frames made of both tracks;
+# and when the Worker was made.
 WORKER_PIECES = """
 (() => {
     const Base = window.Worker;
-    const record = (window.__vimbraSynth = {pieces: []});
+    const record = (window.__vimbraSynth = {made: []});
     window.Worker = class extends Base {
         constructor(...args) {
             super(...args);
             record.started = performance.now();
-            const channel = new MessageChannel();
-            channel.port1.onmessage = (e) => record.pieces.push(
-                [performance.now(), e.data.stream, e.data.at + e.data.samples.length / 2, e.data.last]);
-            Base.prototype.postMessage.call(this, {kind: 'player', port: channel.port2}, [channel.port2]);
+            this.addEventListener('message', (e) => {
+                if (e.data && e.data.kind === 'made')
+                    record.made.push([performance.now(), e.data.made[0] + e.data.made[1], e.data.speed]);
+            });
         }
     };
 })();
 """
+# Both tracks' frames: the jingle's and the soundtrack's.
+BOTH_TRACKS = 877669 + 1452976
 # When the question's first letter is on the canvas: the end of the first frame that drew it, on the clock that
 # starts with the navigation. Each frame the show draws is read back until the letter's box is lit.
 FIRST_LETTER = """
@@ -117,16 +119,16 @@ def page_weight():
 
 def worker_speed(kind):
     """The Worker's making of both tracks at the prompt, the page otherwise idle: seconds from its start to its
-    first piece (the wasm compiled, reSIDfp's tables built) and the speed from there to the last piece, in
-    multiples of real time."""
+    first report (the code downloaded and instantiated, reSIDfp's tables built, the first pieces made) and the
+    speed it reports (frames a second of the time it works, its pauses once far ahead left out), the median of its
+    reports, in multiples of real time."""
     with kind(FOLDER, [WORKER_PIECES]) as visit:
         visit.wait_state("prompt")
-        visit.tab.wait_for("window.__vimbraSynth.pieces.filter(p => p[3]).length === 2", 120, interval=0.2)
+        visit.tab.wait_for("(m => m.length && m[m.length - 1][1] >= %d)(window.__vimbraSynth.made)" % BOTH_TRACKS,
+                           120, interval=0.2)
         synth = visit.tab.evaluate("window.__vimbraSynth")
-    pieces = synth["pieces"]
-    frames = sum(p[2] for p in pieces if p[3])
-    seconds = (pieces[-1][0] - pieces[0][0]) / 1000
-    return (pieces[0][0] - synth["started"]) / 1000, frames / RATE / seconds
+    made = synth["made"]
+    return (made[0][0] - synth["started"]) / 1000, statistics.median(m[2] for m in made) / RATE
 
 
 def music_table(names):
