@@ -36,9 +36,16 @@ LATE_START = """
             super(options);
             const resume = Base.prototype.resume;
             let allowed = false;
+            let asked = false;
             this.suspend();
-            this.resume = () => allowed ? resume.call(this) : Promise.resolve();
-            setTimeout(() => { allowed = true; resume.call(this); }, 2500);
+            // 2.5 s from the first time it is asked to run: the page makes its context before the click.
+            this.resume = () => {
+                if (!asked) {
+                    asked = true;
+                    setTimeout(() => { allowed = true; resume.call(this); }, 2500);
+                }
+                return allowed ? resume.call(this) : Promise.resolve();
+            };
         }
     };
 })();

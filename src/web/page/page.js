@@ -34,9 +34,9 @@ const CATCHING_UP_LINE = 'The music is catching up\u2026';
 const touch = document.body.dataset.input === 'touch';
 // Each track's tune and the data its mastering needs from the whole track.
 const TUNES = [['jingle.sid', 'jingle.mastering'], ['soundtrack.sid', 'soundtrack.mastering']];
-// Where fetch cannot reach the page's own files, the visitor learns how to serve them.
-const FILE_ADVICE = 'Opened as a file, the browser keeps the show from loading its parts: serve this folder' +
-  ' (python3 -m http.server in it) or put it on any static web host, and open its address.';
+// Where fetch cannot reach the page's own files, the visitor learns how to serve them (the page's first script has
+// said so already where the browser runs no module from a file).
+const FILE_ADVICE = document.getElementById('file-advice').textContent.replace(/\s+/g, ' ').trim();
 // How long the Worker's speed is watched before the page judges a device too slow for the show.
 const JUDGE_AFTER_MS = 4000;
 
@@ -518,6 +518,8 @@ async function compileCode() {
 // The code, its progress shown, compiled once for the page and the Worker; the tunes and the program's script
 // beside it.
 async function load() {
+  if (location.protocol === 'file:')
+    return go('cannot', FILE_ADVICE);
   const missing = missingFeature();
   if (missing)
     return go('cannot', missing);
