@@ -5,6 +5,7 @@
 #include "app/Stage.hpp"
 #include "capture/CaptureTimeline.hpp"
 #include "capture/ColourPass.hpp"
+#include "capture/CrispText.hpp"
 #include "capture/EncodeQueue.hpp"
 #include "capture/Nv12.hpp"
 #include "capture/PendingFile.hpp"
@@ -14,6 +15,7 @@
 #include "capture/VideoWriter.hpp"
 #include "platform/Report.hpp"
 #include "scenes/Marks.hpp"
+#include "scenes/Toolkit.hpp"
 #include "show/FrameStep.hpp"
 
 #include <SFML/OpenGL.hpp>
@@ -196,6 +198,8 @@ bool Run::setUp(std::string& error)
     view.setCenter(view.getSize() / 2.f);
     m_intro->m_view = Application::letterboxView(view, m_options.width, m_options.height);
     m_intro->m_target = &m_texture;
+    // The video's text at the video's pixels, not the window's 800 x 600 glyphs magnified.
+    setTextDraw(capture::drawCrispText);
     m_intro->m_timeline = m_timeline.get();
     // The intro's own frame, presented into the texture and finished there before it is read back.
     m_frame = std::make_unique<show::FrameStep>(*m_intro, [this] {

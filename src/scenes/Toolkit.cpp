@@ -5,6 +5,8 @@
 
 namespace
 {
+TextDraw textDraw = nullptr;
+
 gfx::Uint8 channel(float level)
 {
     return static_cast<gfx::Uint8>(static_cast<int>(level * 255.f));
@@ -63,5 +65,13 @@ void drawString(gfx::Target& target, gfx::Text& text, float x, float y, const gf
 {
     text.setPosition(x, y);
     text.setString(string);
-    target.draw(text, gfx::RenderStates::Default);
+    if (textDraw != nullptr)
+        textDraw(target, text);
+    else
+        target.draw(text, gfx::RenderStates::Default);
+}
+
+void setTextDraw(TextDraw draw)
+{
+    textDraw = draw;
 }

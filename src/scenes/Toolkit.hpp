@@ -31,5 +31,10 @@ inline float glyphX(std::int32_t start, std::size_t index)
     return static_cast<float>(start + glyphStep * static_cast<std::int32_t>(index));
 }
 
+// How drawString hands a text to its target: the target's own draw unless a program that draws at other pixels
+// than the window's sets its own (the capture, whose glyphs are rasterised at the video's size). Null: the default.
+using TextDraw = void (*)(gfx::Target& target, const gfx::Text& text);
+void setTextDraw(TextDraw draw);
+
 // Place and draw a text: one glyph of a run, or a whole string spaced by the font's own advance.
 void drawString(gfx::Target& target, gfx::Text& text, float x, float y, const gfx::String& string);
