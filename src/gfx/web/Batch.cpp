@@ -24,6 +24,32 @@ void Batch::addText(const Text& text, const Transform& transform)
             batchVertex(transform, vertex.position, vertex.color, vertex.texCoords.x, vertex.texCoords.y));
 }
 
+void Batch::addCrispText(const Text& text, const Transform& transform, unsigned int rasterSize,
+                         const crisp::PixelGrid& grid)
+{
+    const Font& font = *text.getFont();
+    const Color color = text.getFillColor();
+    m_texture = &font.getTexture(rasterSize);
+    m_hasGlyphs = true;
+    crisp::forEachPen(font, text.getString(), text.getCharacterSize(),
+                      [&](std::uint32_t codePoint, float penX, float penY) {
+                          const Glyph& glyph = font.getGlyph(codePoint, rasterSize);
+                          if (glyph.textureRect.width <= 0 || glyph.textureRect.height <= 0)
+                              return;
+                          const Vector2f pen = transform.transformPoint(Vector2f(penX, penY));
+                          const crisp::Quad quad = crisp::glyphQuad(
+                              grid, pen.x, pen.y, glyph.bounds.left, glyph.bounds.top, glyph.textureRect.left,
+                              glyph.textureRect.top, glyph.textureRect.width, glyph.textureRect.height);
+                          const BatchVertex corners[] = {
+                              {quad.left, quad.top, quad.u1, quad.v1, color.r, color.g, color.b, color.a},
+                              {quad.right, quad.top, quad.u2, quad.v1, color.r, color.g, color.b, color.a},
+                              {quad.left, quad.bottom, quad.u1, quad.v2, color.r, color.g, color.b, color.a},
+                              {quad.right, quad.bottom, quad.u2, quad.v2, color.r, color.g, color.b, color.a}};
+                          for (int corner : {0, 1, 2, 2, 1, 3})
+                              m_vertices.push_back(corners[corner]);
+                      });
+}
+
 void Batch::addRectangle(const Rectangle& rectangle, const Transform& transform)
 {
     const Vector2f size = rectangle.getSize();

@@ -1,6 +1,7 @@
 // The frame's triangles gathered for one texture, so hundreds of small texts go to the GPU in one draw call.
 #pragma once
 
+#include "gfx/Crisp.hpp"
 #include "gfx/web/Rectangle.hpp"
 #include "gfx/web/Text.hpp"
 #include "gfx/web/Texture.hpp"
@@ -33,6 +34,9 @@ class Batch
     bool accepts(const Texture& page) const { return m_texture == nullptr || m_texture == &page || !m_hasGlyphs; }
 
     void addText(const Text& text, const Transform& transform);
+    // The text's glyphs from the page of `rasterSize`, laid out at its own size and put on the grid's pixels.
+    void addCrispText(const Text& text, const Transform& transform, unsigned int rasterSize,
+                      const crisp::PixelGrid& grid);
     void addRectangle(const Rectangle& rectangle, const Transform& transform);
 
     bool empty() const { return m_vertices.empty(); }
@@ -40,6 +44,8 @@ class Batch
     const Texture* texture() const { return m_texture; }
     const std::vector<BatchVertex>& vertices() const { return m_vertices; }
     void clear();
+    // The page may go: nothing gathered refers to it.
+    void forgetTexture() { m_texture = nullptr; }
 
   private:
     std::vector<BatchVertex> m_vertices;

@@ -76,7 +76,31 @@ Font::Page& Font::page(unsigned int characterSize) const
     std::unique_ptr<Page>& slot = m_pages[characterSize];
     if (!slot)
         slot = std::make_unique<Page>();
+    slot->lastUse = m_frame;
     return *slot;
+}
+
+void Font::dropUnusedPages() const
+{
+    ++m_frame;
+    for (auto it = m_pages.begin(); it != m_pages.end();)
+    {
+        if (m_frame - it->second->lastUse > pageKeepFrames)
+            it = m_pages.erase(it);
+        else
+            ++it;
+    }
+}
+
+std::size_t Font::pageBytes() const
+{
+    std::size_t bytes = 0;
+    for (const auto& entry : m_pages)
+    {
+        const Vector2u size = entry.second->texture.getSize();
+        bytes += static_cast<std::size_t>(size.x) * size.y * 4;
+    }
+    return bytes;
 }
 
 const Texture& Font::getTexture(unsigned int characterSize) const

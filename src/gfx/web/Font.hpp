@@ -40,6 +40,15 @@ class Font
     // The page holding the glyphs of one size (sf::Font::getTexture's pixels).
     const Texture& getTexture(unsigned int characterSize) const;
 
+    // Drops the pages no glyph or texture was asked of for a while, after a frame: the sizes drawn follow the
+    // output's scale, and a screen turned again and again must not keep every size it ever had.
+    void dropUnusedPages() const;
+    // The bytes the pages' pixels take.
+    std::size_t pageBytes() const;
+
+    // Frames a page is kept unused; scenes that skip a size for a moment keep their page.
+    static constexpr unsigned int pageKeepFrames = 120;
+
     // A page never grows past this (WebGL promises at least 4096 nowhere, but every browser gives it).
     static constexpr unsigned int maximumTextureSize = 4096;
 
@@ -58,6 +67,7 @@ class Font
         Texture texture;
         unsigned int nextRow = 3;
         std::vector<Row> rows;
+        std::uint64_t lastUse = 0;
     };
 
     void cleanup();
@@ -70,6 +80,7 @@ class Font
     void* m_face = nullptr;
     mutable std::map<unsigned int, std::unique_ptr<Page>> m_pages;
     mutable std::vector<std::uint8_t> m_pixelBuffer;
+    mutable std::uint64_t m_frame = 0;
 };
 
 } // namespace gfx

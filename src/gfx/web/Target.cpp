@@ -5,6 +5,7 @@
 #include <GLES2/gl2.h>
 #include <emscripten/html5.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdio>
 #include <string>
@@ -237,11 +238,25 @@ void Target::setView(const View& view)
 
 void Target::draw(const Text& text, const RenderStates& states)
 {
-    if (text.getFont() == nullptr)
+    const Font* font = text.getFont();
+    if (font == nullptr)
         return;
-    if (!m_batch.accepts(text.getFont()->getTexture(text.getCharacterSize())))
+    if (std::find(m_fonts.begin(), m_fonts.end(), font) == m_fonts.end())
+        m_fonts.push_back(font);
+
+    // At the output's own pixels: a glyph magnified by the view would come out soft and stepped.
+    const IntRect viewport = getViewport(m_view);
+    const crisp::PixelGrid grid =
+        crisp::pixelGrid(viewport.left, viewport.top, viewport.width, viewport.height, m_view.getCenter().x,
+                         m_view.getCenter().y, m_view.getSize().x, m_view.getSize().y);
+    const unsigned int rasterSize = crisp::rasterSize(text.getCharacterSize(), grid.scale);
+    const Transform transform = states.transform * text.getTransform();
+    if (!m_batch.accepts(font->getTexture(rasterSize)))
         flush();
-    m_batch.addText(text, states.transform * text.getTransform());
+    if (rasterSize == text.getCharacterSize())
+        m_batch.addText(text, transform);
+    else
+        m_batch.addCrispText(text, transform, rasterSize, grid);
 }
 
 void Target::draw(const Rectangle& rectangle, const RenderStates& states)
@@ -253,6 +268,10 @@ void Target::finishFrame()
 {
     flush();
     applyPendingClear();
+    // Pages of sizes the frames no longer draw (the screen turned, the window resized) go.
+    m_batch.forgetTexture();
+    for (const Font* font : m_fonts)
+        font->dropUnusedPages();
 }
 
 void Target::applyPendingClear()

@@ -13,6 +13,7 @@
 #include "gfx/web/View.hpp"
 
 #include <string>
+#include <vector>
 
 namespace gfx
 {
@@ -68,6 +69,8 @@ class Target
     void applyPendingClear();
     void upload(const Texture& texture);
 
+    // The fonts drawn with, whose unused pages each frame's end drops.
+    std::vector<const Font*> m_fonts;
     View m_defaultView;
     View m_view;
     Batch m_batch;
