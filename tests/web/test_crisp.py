@@ -1,7 +1,8 @@
 """The page and the video draw the same pixels at the same size, and at that size's own pixels: the page's
-invitation at device pixel ratio 1, 2 and 3 (its drawing buffer 800 x 600, 1600 x 1200 and 2400 x 1800) is
-vimbra-capture's invitation still at that size within the GPU's filtering, and its text grows sharper with the
-buffer instead of keeping the 800 x 600 glyphs' blur magnified."""
+question at device pixel ratio 1 is vimbra-capture's 800 x 600 still of it (the desktop's own SFML drawing), and
+its invitation at ratio 1, 2 and 3 (the drawing buffer 800 x 600, 1600 x 1200 and 2400 x 1800) the capture's
+invitation still at that size, within the GPU's filtering; and the page's text grows sharper with the buffer
+instead of keeping the 800 x 600 glyphs' blur magnified."""
 
 import base64
 import os
@@ -25,7 +26,7 @@ AFTER_OPENING = "2021-08-20T12:00:00+02:00"
 # The GPU's filtering: Chromium's SwiftShader and Mesa's llvmpipe blend a glyph's edge texels a little apart.
 FILTERING = 8
 
-stills = {}  # ratio -> the capture's invitation still, RGB bytes
+stills = {}  # (still, ratio) -> the capture's still, RGB bytes
 work = None
 
 
@@ -43,8 +44,9 @@ def setUpModule():
         if not os.environ.get("DISPLAY"):
             command = [WITH_XVFB, "800x600"] + command
         subprocess.run(command, check=True, capture_output=True, timeout=900)
-        stills[ratio] = subprocess.run(["convert", os.path.join(folder, "7-invitation.png"), "-depth", "8", "rgb:-"],
-                                       capture_output=True, check=True).stdout
+        for still in ("1-question", "7-invitation"):
+            stills[still, ratio] = subprocess.run(["convert", os.path.join(folder, still + ".png"), "-depth", "8",
+                                                   "rgb:-"], capture_output=True, check=True).stdout
 
 
 def edge_share(rgb, width, height):
@@ -64,6 +66,13 @@ def edge_share(rgb, width, height):
 class PageAndVideo(PageCase, unittest.TestCase):
     page = PAGE
 
+    def assert_same(self, page, video, what):
+        self.assertEqual(len(page), len(video))
+        worst = max(abs(a - b) for a, b in zip(page, video))
+        differ = sum(1 for a, b in zip(page, video) if a != b)
+        print("%s: %d channels differ, by at most %d" % (what, differ, worst))
+        self.assertLessEqual(worst, FILTERING, "the page's %s is not the video's" % what)
+
     def grab_at(self, visit, ratio):
         """The canvas as the next frame drew it, once its buffer is 800 x 600 CSS pixels at `ratio`."""
         visit.tab.send("Emulation.setDeviceMetricsOverride",
@@ -78,9 +87,18 @@ class PageAndVideo(PageCase, unittest.TestCase):
                 return bytes(b for i, b in enumerate(rgba) if i % 4 != 3)
         self.fail("the canvas never drew at %dx%d" % (width, height))
 
-    def test_the_invitation_is_the_videos_at_every_buffer_size_and_sharper_as_it_grows(self):
+    def test_the_page_draws_the_videos_pixels_at_every_buffer_size_sharper_as_it_grows(self):
         visit = self.visit(size=(1024, 768))
         self.begin(visit, "window")
+        # "Imbra?" answered "Ja." holds from 1.5 s to 3 s of the jingle; its "b" at 30 px is one of the glyphs
+        # wasm's FreeType once drew otherwise than the desktop's.
+        visit.tab.wait_for("window.__vimbraAudio.showTime() > 1.6", 30)
+        got = visit.tab.evaluate("window.__vimbraAudio.grab(%r)" % CANVAS)
+        self.assertTrue(1.55 < got["before"] and got["after"] < 2.95, "the question was not on: %r" % got)
+        self.assertEqual((got["width"], got["height"]), (800, 600))
+        rgba = base64.b64decode(got["data"])
+        self.assert_same(bytes(b for i, b in enumerate(rgba) if i % 4 != 3), stills["1-question", 1],
+                         "800x600 question")
         # The soundtrack ends at about 37 s of the show's clock, which stops with the sound; the invitation holds
         # from then on.
         visit.tab.wait_for("window.__vimbraAudio.showTime() > 34", 90)
@@ -90,12 +108,7 @@ class PageAndVideo(PageCase, unittest.TestCase):
             with self.subTest(ratio=ratio):
                 width, height = 800 * ratio, 600 * ratio
                 page = self.grab_at(visit, ratio)
-                video = stills[ratio]
-                self.assertEqual(len(page), len(video))
-                worst = max(abs(a - b) for a, b in zip(page, video))
-                differ = sum(1 for a, b in zip(page, video) if a != b)
-                print("ratio %d: %d channels differ, by at most %d" % (ratio, differ, worst))
-                self.assertLessEqual(worst, FILTERING, "the page's %dx%d invitation is not the video's" % (width, height))
+                self.assert_same(page, stills["7-invitation", ratio], "%dx%d invitation" % (width, height))
                 shares[ratio] = edge_share(page, width, height)
         print("text edge shares: %r" % shares)
         # 0.55 at 1x; the 800 x 600 glyphs magnified keep that or more (0.93 at 2x), glyphs rasterised at the
