@@ -75,6 +75,11 @@ build_freetype_web() {
     grep -q "^#define $option\b" "$config/ftoption.h" || fail "freetype: ftoption.h no longer defines $option"
     sed -i "s|^#define $option\b.*|/* #undef $option */|" "$config/ftoption.h"
   done
+  # The desktop's FreeType flattens curves by DDA, as it does on x86-64 and arm64; wasm would take binary splits,
+  # which shade most glyphs a level apart at some pixel or other from 14 px up (23 of 202 at 30 px).
+  grep -q '^#if FT_SSE2                || \\$' "$src/src/smooth/ftgrays.c" ||
+    fail "freetype: ftgrays.c no longer chooses BEZIER_USE_DDA by FT_SSE2"
+  sed -i 's/^#if FT_SSE2                || \\$/#if 1 || FT_SSE2 || \\/' "$src/src/smooth/ftgrays.c"
   build freetype "$src" -DFT_DISABLE_ZLIB=TRUE -DFT_DISABLE_BZIP2=TRUE -DFT_DISABLE_PNG=TRUE \
     -DFT_DISABLE_HARFBUZZ=TRUE -DFT_DISABLE_BROTLI=TRUE
   licences FreeType "$src" LICENSE.TXT docs/FTL.TXT

@@ -1,6 +1,8 @@
-"""The web build's FreeType, cut down to what the page's font needs, draws every glyph of that font at every size
-the scenes use, regular and bold, to the pixel as the whole FreeType of the same source package does in wasm:
-the same metrics, bitmaps and kerning. The whole one is built here from the source package the prefix keeps."""
+"""The web build's FreeType, cut down to what the page's font needs and built for wasm, draws every glyph of that
+font at every size the page can draw it, regular and bold, to the pixel as the desktop's FreeType (Debian's, which
+SFML uses) does: the same metrics, bitmaps and kerning. The page rasterises each glyph at its character size times
+the view's scale, so every size from the smallest scene's at a small scale to the largest's in a 4K full screen
+counts, not only the scenes' own."""
 
 import glob
 import os
@@ -23,6 +25,10 @@ work = None
 drawn = {}  # "cut" / "whole" -> the glyph program's output
 
 
+# From the 16 px credit line at under half scale to the 40 px headings at 4x.
+DRAWN_SIZES = range(6, 161)
+
+
 def scene_sizes():
     """Every character size a scene sets, from the scenes' own constants."""
     sizes = set()
@@ -39,40 +45,29 @@ def run(step, cwd=None):
     return made.stdout
 
 
-def whole_freetype(prefix, into):
-    """FreeType from the prefix's kept source package, all its modules and options, as the web libraries' script
-    built it before it was cut down."""
-    dsc = glob.glob(os.path.join(prefix, "share", "sources", "freetype", "freetype_*.dsc"))
-    if len(dsc) != 1:
-        raise RuntimeError("no one freetype .dsc kept in " + prefix)
-    src = os.path.join(work, "freetype-src")
-    run(["dpkg-source", "--no-check", "-x", dsc[0], src])
-    build = os.path.join(work, "freetype-build")
-    run(["emcmake", "cmake", "-S", src, "-B", build, "-DCMAKE_BUILD_TYPE=Release", "-DCMAKE_INSTALL_PREFIX=" + into,
-         "-DBUILD_SHARED_LIBS=OFF", "-DFT_DISABLE_ZLIB=TRUE", "-DFT_DISABLE_BZIP2=TRUE", "-DFT_DISABLE_PNG=TRUE",
-         "-DFT_DISABLE_HARFBUZZ=TRUE", "-DFT_DISABLE_BROTLI=TRUE"])
-    run(["cmake", "--build", build, "-j" + JOBS])
-    run(["cmake", "--install", build])
-
-
-def glyphs_on(prefix, name):
+def glyphs_on(name, prefix=None):
+    """The glyph program's output, built natively on the machine's FreeType or, given a prefix, with emscripten on
+    it."""
     build = os.path.join(work, "glyphs-" + name)
-    run(["emcmake", "cmake", "-S", PROJECT, "-B", build, "-DCMAKE_BUILD_TYPE=Release", "-DCMAKE_PREFIX_PATH=" + prefix,
-         "-DCMAKE_FIND_ROOT_PATH=" + prefix, "-DCMAKE_CROSSCOMPILING_EMULATOR=" + shutil.which("node")])
+    if prefix is None:
+        run(["cmake", "-S", PROJECT, "-B", build, "-DCMAKE_BUILD_TYPE=Release"])
+        command = [os.path.join(build, "glyphs")]
+    else:
+        run(["emcmake", "cmake", "-S", PROJECT, "-B", build, "-DCMAKE_BUILD_TYPE=Release",
+             "-DCMAKE_PREFIX_PATH=" + prefix, "-DCMAKE_FIND_ROOT_PATH=" + prefix,
+             "-DCMAKE_CROSSCOMPILING_EMULATOR=" + shutil.which("node")])
+        # emcc 3.1.6's programs need Node 20's fetch off to read their wasm from a path.
+        command = ["node", "--no-experimental-fetch", os.path.join(build, "glyphs.js")]
     run(["cmake", "--build", build])
-    # emcc 3.1.6's programs need Node 20's fetch off to read their wasm from a path.
-    return run(["node", "--no-experimental-fetch", os.path.join(build, "glyphs.js"), FONT,
-                *map(str, scene_sizes())])
+    return run([*command, FONT, *map(str, DRAWN_SIZES)])
 
 
 def setUpModule():
     global work
     prefix = prefix_of(SCRIPT)
     work = tempfile.mkdtemp(prefix="vimbra-web-glyphs-")
-    whole = os.path.join(work, "whole")
-    whole_freetype(prefix, whole)
-    drawn["cut"] = glyphs_on(prefix, "cut")
-    drawn["whole"] = glyphs_on(whole, "whole")
+    drawn["web"] = glyphs_on("web", prefix)
+    drawn["desktop"] = glyphs_on("desktop")
 
 
 def tearDownModule():
@@ -81,14 +76,17 @@ def tearDownModule():
 
 
 class Glyphs(unittest.TestCase):
-    def test_the_cut_freetype_draws_as_the_whole_one(self):
+    def test_the_web_freetype_draws_as_the_desktops(self):
         sizes = scene_sizes()
         self.assertIn(30, sizes)
-        cut, whole = drawn["cut"].splitlines(), drawn["whole"].splitlines()
-        self.assertRegex(cut[0], r"^font Go Mono \d+ glyphs")
+        self.assertTrue(set(sizes) <= set(DRAWN_SIZES))
+        web, desktop = drawn["web"].splitlines(), drawn["desktop"].splitlines()
+        self.assertRegex(web[0], r"^font Go Mono \d+ glyphs")
         # A line per size and weight, and the size's kerning.
-        self.assertEqual(len(cut), 1 + 3 * len(sizes))
-        self.assertEqual(cut, whole)
+        self.assertEqual(len(web), 1 + 3 * len(DRAWN_SIZES))
+        differ = [w.split(":")[0] for w, d in zip(web, desktop) if w != d]
+        self.assertEqual(differ, [], "sizes drawn otherwise in wasm")
+        self.assertEqual(web, desktop)
 
 
 if __name__ == "__main__":
