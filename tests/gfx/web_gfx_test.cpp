@@ -1,5 +1,6 @@
 // The browser backend's glyphs, layout and batching against SFML 2.5.1 itself, for every text the intro shows
 // at the size it shows it: the same metrics, page places, bitmaps, vertices and bounds, float for float.
+#include "gfx/Crisp.hpp"
 #include "gfx/web/Batch.hpp"
 #include "gfx/web/Font.hpp"
 #include "gfx/web/String.hpp"
@@ -12,6 +13,8 @@
 #include <SFML/Graphics.hpp>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <locale>
 #include <set>
@@ -338,6 +341,100 @@ TEST(WebGfxBatch, OnlyAPageChangeUnderGlyphsForcesADrawCall)
     EXPECT_TRUE(batch.accepts(font.getTexture(40)));
     batch.addText(large, gfx::Transform());
     EXPECT_EQ(batch.texture(), &font.getTexture(40));
+}
+
+// The 800 x 600 view letterboxed into a target, as the show's window and the capture letterbox it.
+gfx::crisp::PixelGrid letterboxGrid(unsigned int width, unsigned int height)
+{
+    const float scale = std::min(static_cast<float>(width) / 800.f, static_cast<float>(height) / 600.f);
+    const int boxWidth = static_cast<int>(0.5f + 800.f * scale);
+    const int boxHeight = static_cast<int>(0.5f + 600.f * scale);
+    return gfx::crisp::pixelGrid((static_cast<int>(width) - boxWidth) / 2, (static_cast<int>(height) - boxHeight) / 2,
+                                 boxWidth, boxHeight, 400.f, 300.f, 800.f, 600.f);
+}
+
+TEST(WebGfxBatch, CrispGlyphsLieOnWholePixelsOneTexelEachWhereTheLayoutPutsThem)
+{
+    gfx::Font font;
+    const media::Blob& blob = media::embedded().font;
+    ASSERT_TRUE(font.loadFromMemory(blob.data, blob.size));
+    // A 1080p and a 4K video, a phone's screen turned, full screen on a laptop at 2x: scales that are no whole
+    // number, so the glyph sizes and the pixel grid must both be rounded.
+    for (const auto& output : {std::make_pair(1920u, 1080u), std::make_pair(3840u, 2160u), std::make_pair(1170u, 2532u),
+                               std::make_pair(2560u, 1600u)})
+    {
+        const gfx::crisp::PixelGrid grid = letterboxGrid(output.first, output.second);
+        SCOPED_TRACE(std::to_string(output.first) + "x" + std::to_string(output.second));
+        for (const unsigned int size : sizes)
+        {
+            gfx::Text text(gfx::String("Imbra? 15:00\nJa."), font, size);
+            text.setPosition(123.25f, 78.5f);
+            const unsigned int raster = gfx::crisp::rasterSize(size, grid.scale);
+            ASSERT_NE(raster, size);
+            gfx::Batch plain;
+            plain.addText(text, text.getTransform());
+            gfx::Batch crisp;
+            crisp.addCrispText(text, text.getTransform(), raster, grid);
+            ASSERT_EQ(crisp.vertices().size(), plain.vertices().size());
+            EXPECT_EQ(crisp.texture(), &font.getTexture(raster));
+            for (std::size_t i = 0; i < crisp.vertices().size(); i += 6)
+            {
+                const gfx::BatchVertex& topLeft = crisp.vertices()[i];
+                const gfx::BatchVertex& bottomRight = crisp.vertices()[i + 5];
+                // On the output's pixel grid, each texel of the page on one pixel.
+                const float left = static_cast<float>(grid.edgeX) + (topLeft.x - grid.originX) * grid.scale;
+                const float top = static_cast<float>(grid.edgeY) + (topLeft.y - grid.originY) * grid.scale;
+                EXPECT_NEAR(left, std::round(left), 0.01f) << i;
+                EXPECT_NEAR(top, std::round(top), 0.01f) << i;
+                EXPECT_NEAR((bottomRight.x - topLeft.x) * grid.scale, bottomRight.u - topLeft.u, 0.01f) << i;
+                EXPECT_NEAR((bottomRight.y - topLeft.y) * grid.scale, bottomRight.v - topLeft.v, 0.01f) << i;
+                // The bitmap (the border aside: a texel each) where the character size's own glyph stands, give
+                // or take a pixel of each size's hinting and the half pixel to the grid.
+                const float texel = 1.f / grid.scale;
+                const float near = 1.f + 1.5f * texel;
+                EXPECT_NEAR(topLeft.x + texel, plain.vertices()[i].x + 1.f, near) << i;
+                EXPECT_NEAR(topLeft.y + texel, plain.vertices()[i].y + 1.f, near) << i;
+                EXPECT_NEAR(bottomRight.x - texel, plain.vertices()[i + 5].x - 1.f, near) << i;
+                EXPECT_NEAR(bottomRight.y - texel, plain.vertices()[i + 5].y - 1.f, near) << i;
+            }
+        }
+    }
+}
+
+TEST(WebGfxFont, PagesOfSizesNoLongerDrawnAreDroppedSoTurningAgainHoldsNoMore)
+{
+    gfx::Font font;
+    const media::Blob& blob = media::embedded().font;
+    ASSERT_TRUE(font.loadFromMemory(blob.data, blob.size));
+    // A phone upright and turned: the scenes' sizes at each orientation's scale, for a few seconds each.
+    const float upright = letterboxGrid(1170, 2532).scale;
+    const float turned = letterboxGrid(2532, 1170).scale;
+    const std::wstring shown = L"Imbra? Ja. V\u00edmbra 2021-08-14 @ 15:00 CEST";
+    auto drawFor = [&](float scale, unsigned int frames) {
+        for (unsigned int frame = 0; frame < frames; ++frame)
+        {
+            for (const unsigned int size : sizes)
+                for (const wchar_t c : shown)
+                    font.getGlyph(static_cast<std::uint32_t>(c), gfx::crisp::rasterSize(size, scale));
+            font.dropUnusedPages();
+        }
+    };
+    const unsigned int settle = gfx::Font::pageKeepFrames + 10;
+    drawFor(upright, settle);
+    const std::size_t uprightOnly = font.pageBytes();
+    drawFor(turned, settle);
+    const std::size_t turnedOnly = font.pageBytes();
+    EXPECT_GT(turnedOnly, 0u);
+    for (int turn = 0; turn < 10; ++turn)
+    {
+        drawFor(upright, settle);
+        EXPECT_EQ(font.pageBytes(), uprightOnly) << "turn " << turn;
+        drawFor(turned, settle);
+        EXPECT_EQ(font.pageBytes(), turnedOnly) << "turn " << turn;
+    }
+    // A size skipped for a moment keeps its page: only a while unused drops it.
+    drawFor(upright, 1);
+    EXPECT_GT(font.pageBytes(), turnedOnly);
 }
 
 TEST(WebGfxView, LetterboxedViewsProjectAsSfmlViews)
