@@ -5,6 +5,23 @@ namespace gfx
 {
 namespace
 {
+// The font as the crisp layout reads it at the character size: advances only, so no page of that size is made.
+struct Advances
+{
+    const Font& font;
+    Glyph getGlyph(std::uint32_t codePoint, unsigned int characterSize, bool) const
+    {
+        Glyph glyph;
+        glyph.advance = font.getAdvance(codePoint, characterSize);
+        return glyph;
+    }
+    float getKerning(std::uint32_t first, std::uint32_t second, unsigned int characterSize) const
+    {
+        return font.getKerning(first, second, characterSize);
+    }
+    float getLineSpacing(unsigned int characterSize) const { return font.getLineSpacing(characterSize); }
+};
+
 BatchVertex batchVertex(const Transform& transform, const Vector2f& position, const Color& color, float u, float v)
 {
     const Vector2f world = transform.transformPoint(position);
@@ -31,7 +48,7 @@ void Batch::addCrispText(const Text& text, const Transform& transform, unsigned 
     const Color color = text.getFillColor();
     m_texture = &font.getTexture(rasterSize);
     m_hasGlyphs = true;
-    crisp::forEachPen(font, text.getString(), text.getCharacterSize(),
+    crisp::forEachPen(Advances{font}, text.getString(), text.getCharacterSize(),
                       [&](std::uint32_t codePoint, float penX, float penY) {
                           const Glyph& glyph = font.getGlyph(codePoint, rasterSize);
                           if (glyph.textureRect.width <= 0 || glyph.textureRect.height <= 0)

@@ -90,6 +90,30 @@ void Font::dropUnusedPages() const
         else
             ++it;
     }
+    for (auto it = m_advances.begin(); it != m_advances.end();)
+    {
+        if (m_frame - it->second.lastUse > pageKeepFrames)
+            it = m_advances.erase(it);
+        else
+            ++it;
+    }
+}
+
+float Font::getAdvance(std::uint32_t codePoint, unsigned int characterSize) const
+{
+    Advances& advances = m_advances[characterSize];
+    advances.lastUse = m_frame;
+    const auto found = advances.byCodePoint.find(codePoint);
+    if (found != advances.byCodePoint.end())
+        return found->second;
+    // The load getGlyph makes, whose metrics are the same; the bitmap is never made.
+    float advance = 0.f;
+    FT_Face face = asFace(m_face);
+    if (face != nullptr && setCurrentSize(characterSize) &&
+        FT_Load_Char(face, codePoint, FT_LOAD_TARGET_NORMAL | FT_LOAD_FORCE_AUTOHINT) == 0)
+        advance = static_cast<float>(face->glyph->metrics.horiAdvance) / static_cast<float>(1 << 6);
+    advances.byCodePoint.emplace(codePoint, advance);
+    return advance;
 }
 
 std::size_t Font::pageBytes() const

@@ -35,6 +35,8 @@ class Font
     bool loadFromMemory(const void* data, std::size_t sizeInBytes);
 
     const Glyph& getGlyph(std::uint32_t codePoint, unsigned int characterSize, bool bold = false) const;
+    // A glyph's advance alone, as getGlyph(...).advance, without rasterising it or making a page for the size.
+    float getAdvance(std::uint32_t codePoint, unsigned int characterSize) const;
     float getKerning(std::uint32_t first, std::uint32_t second, unsigned int characterSize) const;
     float getLineSpacing(unsigned int characterSize) const;
     // The page holding the glyphs of one size (sf::Font::getTexture's pixels).
@@ -43,8 +45,9 @@ class Font
     // Drops the pages no glyph or texture was asked of for a while, after a frame: the sizes drawn follow the
     // output's scale, and a screen turned again and again must not keep every size it ever had.
     void dropUnusedPages() const;
-    // The bytes the pages' pixels take.
+    // The bytes the pages' pixels take, and how many pages there are.
     std::size_t pageBytes() const;
+    std::size_t pageCount() const { return m_pages.size(); }
 
     // Frames a page is kept unused; scenes that skip a size for a moment keep their page.
     static constexpr unsigned int pageKeepFrames = 120;
@@ -79,6 +82,12 @@ class Font
     void* m_library = nullptr;
     void* m_face = nullptr;
     mutable std::map<unsigned int, std::unique_ptr<Page>> m_pages;
+    struct Advances
+    {
+        std::unordered_map<std::uint32_t, float> byCodePoint;
+        std::uint64_t lastUse = 0;
+    };
+    mutable std::map<unsigned int, Advances> m_advances;
     mutable std::vector<std::uint8_t> m_pixelBuffer;
     mutable std::uint64_t m_frame = 0;
 };
