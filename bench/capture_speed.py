@@ -1,4 +1,5 @@
-"""Capture speed against real time at three sizes, where the time goes, and libx264 alone on the same frames.
+"""Capture speed against real time at three sizes, where the time goes, its peak memory, and libx264 alone on the
+same frames.
 
 Runs the built vimbra-capture on the whole show (--hold 0: 36.97 s of video) into an .mp4 at each size and reads
 its closing line. The stages are wall time per frame in the thread that runs them: render and read-back (and the
@@ -68,10 +69,17 @@ def x264_alone(video, size):
 def measure(size, folder):
     out = os.path.join(folder, "bench-%s.mp4" % size)
     before, cpu = load(), children_cpu()
-    run = subprocess.run([EXE, "--size", size, "--hold", "0", out], capture_output=True, text=True)
+    with tempfile.TemporaryFile(mode="w+") as stderr:
+        proc = subprocess.Popen([EXE, "--size", size, "--hold", "0", out], stdout=subprocess.DEVNULL, stderr=stderr)
+        _, status, usage = os.wait4(proc.pid, 0)
+        proc.returncode = os.waitstatus_to_exitcode(status)
+        stderr.seek(0)
+        errors = stderr.read()
+    # Linux gives the peak resident set in KiB.
+    peak = usage.ru_maxrss / 1024.0
     after, cpu = load(), children_cpu() - cpu
-    match = SUMMARY.search(run.stderr)
-    need(run.returncode == 0 and match, "capture at %s failed: %s" % (size, run.stderr))
+    match = SUMMARY.search(errors)
+    need(proc.returncode == 0 and match, "capture at %s failed: %s" % (size, errors))
     frames, video, wall, speed, render, read_back, path, conversion, encoding = match.groups()
     frames, wall, render, read_back, conversion, encoding = map(float, (frames, wall, render, read_back, conversion,
                                                                         encoding))
@@ -84,7 +92,8 @@ def measure(size, folder):
     return [size, "%sx" % speed, "%.1f" % wall, "%.1f" % alone if alone else "-",
             "%.2f" % (wall / alone) if alone else "-", "%.1f" % cpu, "%.1f" % alone_cpu if alone else "-",
             "%.2f" % (cpu / alone_cpu) if alone else "-", per_frame(render), per_frame(read_back),
-            per_frame(conversion) + " (" + path + ")", per_frame(encoding), "%.1f" % megabytes, before + " / " + after]
+            per_frame(conversion) + " (" + path + ")", per_frame(encoding), "%.1f" % megabytes, "%.0f" % peak,
+            before + " / " + after]
 
 
 def main():
@@ -97,8 +106,8 @@ def main():
             print("  measured %s" % size, file=sys.stderr)
     print("| size | speed against real time | wall s | libx264 alone s | wall / libx264 alone | CPU s | libx264 alone "
           "CPU s | CPU / libx264 alone | render ms/frame | read-back | conversion | encoding | file MB "
-          "| load average before / after |")
-    print("|---|---|---|---|---|---|---|---|---|---|---|---|---|---|")
+          "| peak memory MiB | load average before / after |")
+    print("|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|")
     for row in rows:
         print("| " + " | ".join(row) + " |")
 

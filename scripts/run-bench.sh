@@ -77,6 +77,16 @@ else
   echo "skipped: no web page at $web_page (make it with: make web)"
 fi
 echo
+echo "== the page's text at its canvas's pixels: the glyph pages at each output size, the pace at ratio 3 and in full screen"
+if [ -x "$build/bench/vimbra_glyph_pages" ]; then
+  "$build/bench/vimbra_glyph_pages"
+fi
+if [ -f "$web_page/index.html" ]; then
+  VIMBRA_WEB_PAGE="$web_page" python3 "$here/bench/crisp_bench.py"
+else
+  echo "skipped: no web page at $web_page (make it with: make web)"
+fi
+echo
 if [ -x "$build/src/vimbra-capture" ] && [ -x "$build/bench/vimbra_convert_bench" ]; then
   echo "== capture: the colour conversion per frame, GPU pass against the CPU"
   "$build/bench/vimbra_convert_bench"
