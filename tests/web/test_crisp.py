@@ -1,8 +1,8 @@
 """The page and the video draw the same pixels at the same size, and at that size's own pixels: the page's
-question at device pixel ratio 1 is vimbra-capture's 800 x 600 still of it (the desktop's own SFML drawing), and
-its invitation at ratio 1, 2 and 3 (the drawing buffer 800 x 600, 1600 x 1200 and 2400 x 1800) the capture's
-invitation still at that size, within the GPU's filtering; and the page's text grows sharper with the buffer
-instead of keeping the 800 x 600 glyphs' blur magnified."""
+question and invitation at device pixel ratio 1 (an 800 x 600 drawing buffer) are vimbra-capture's 800 x 600
+stills of them (the desktop's own SFML drawing) to the pixel; its invitation at ratio 2 and 3 (1600 x 1200 and
+2400 x 1800) is the capture's still at that size within the GPU's filtering; and the page's text grows sharper
+with the buffer instead of keeping the 800 x 600 glyphs' blur magnified."""
 
 import base64
 import os
@@ -23,7 +23,8 @@ RATIOS = (1, 2, 3)
 # After the opening, so the invitation's countdown line says the party is on in both: the page runs on today's
 # clock, the capture on this one.
 AFTER_OPENING = "2021-08-20T12:00:00+02:00"
-# The GPU's filtering: Chromium's SwiftShader and Mesa's llvmpipe blend a glyph's edge texels a little apart.
+# The GPU's filtering above the show's own size: Chromium's SwiftShader and Mesa's llvmpipe blend a glyph's edge
+# texels a little apart. At 800 x 600 the pixels must be the same.
 FILTERING = 8
 
 stills = {}  # (still, ratio) -> the capture's still, RGB bytes
@@ -66,12 +67,12 @@ def edge_share(rgb, width, height):
 class PageAndVideo(PageCase, unittest.TestCase):
     page = PAGE
 
-    def assert_same(self, page, video, what):
+    def assert_same(self, page, video, what, tolerance):
         self.assertEqual(len(page), len(video))
         worst = max(abs(a - b) for a, b in zip(page, video))
         differ = sum(1 for a, b in zip(page, video) if a != b)
         print("%s: %d channels differ, by at most %d" % (what, differ, worst))
-        self.assertLessEqual(worst, FILTERING, "the page's %s is not the video's" % what)
+        self.assertLessEqual(worst, tolerance, "the page's %s is not the video's" % what)
 
     def grab_at(self, visit, ratio):
         """The canvas as the next frame drew it, once its buffer is 800 x 600 CSS pixels at `ratio`."""
@@ -98,7 +99,7 @@ class PageAndVideo(PageCase, unittest.TestCase):
         self.assertEqual((got["width"], got["height"]), (800, 600))
         rgba = base64.b64decode(got["data"])
         self.assert_same(bytes(b for i, b in enumerate(rgba) if i % 4 != 3), stills["1-question", 1],
-                         "800x600 question")
+                         "800x600 question", 0)
         # The soundtrack ends at about 37 s of the show's clock, which stops with the sound; the invitation holds
         # from then on.
         visit.tab.wait_for("window.__vimbraAudio.showTime() > 34", 90)
@@ -108,7 +109,9 @@ class PageAndVideo(PageCase, unittest.TestCase):
             with self.subTest(ratio=ratio):
                 width, height = 800 * ratio, 600 * ratio
                 page = self.grab_at(visit, ratio)
-                self.assert_same(page, stills["7-invitation", ratio], "%dx%d invitation" % (width, height))
+                # At the show's own size the glyphs are the desktop's to the pixel: nothing is filtered there.
+                self.assert_same(page, stills["7-invitation", ratio], "%dx%d invitation" % (width, height),
+                                 0 if ratio == 1 else FILTERING)
                 shares[ratio] = edge_share(page, width, height)
         print("text edge shares: %r" % shares)
         # 0.55 at 1x; the 800 x 600 glyphs magnified keep that or more (0.93 at 2x), glyphs rasterised at the
