@@ -71,12 +71,13 @@ int main()
         gfx::Font font;
         if (!font.loadFromMemory(blob.data, blob.size))
             return 1;
-        const float scale = std::min(static_cast<float>(output.width) / 800.f, static_cast<float>(output.height) / 600.f);
+        const float scale =
+            std::min(static_cast<float>(output.width) / 800.f, static_cast<float>(output.height) / 600.f);
         const int boxWidth = static_cast<int>(0.5f + 800.f * scale);
         const int boxHeight = static_cast<int>(0.5f + 600.f * scale);
-        const gfx::crisp::PixelGrid grid = gfx::crisp::pixelGrid(
-            (static_cast<int>(output.width) - boxWidth) / 2, (static_cast<int>(output.height) - boxHeight) / 2,
-            boxWidth, boxHeight, 400.f, 300.f, 800.f, 600.f);
+        const gfx::crisp::PixelGrid grid = gfx::crisp::pixelGrid((static_cast<int>(output.width) - boxWidth) / 2,
+                                                                 (static_cast<int>(output.height) - boxHeight) / 2,
+                                                                 boxWidth, boxHeight, 400.f, 300.f, 800.f, 600.f);
         std::map<unsigned int, bool> rasterSizes;
         gfx::Batch batch;
         for (const Shown& shown : shownTexts())
@@ -93,8 +94,8 @@ int main()
         std::string sizes;
         for (const auto& entry : rasterSizes)
             sizes += (sizes.empty() ? "" : ", ") + std::to_string(entry.first);
-        std::printf("| %s | %.4g | %s | %zu | %.2f MB |\n", output.name, static_cast<double>(grid.scale),
-                    sizes.c_str(), font.pageCount(), static_cast<double>(font.pageBytes()) / 1e6);
+        std::printf("| %s | %.4g | %s | %zu | %.2f MB |\n", output.name, static_cast<double>(grid.scale), sizes.c_str(),
+                    font.pageCount(), static_cast<double>(font.pageBytes()) / 1e6);
     }
     return 0;
 }

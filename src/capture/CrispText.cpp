@@ -28,7 +28,8 @@ void capture::drawCrispText(sf::RenderTarget& target, const sf::Text& text)
     const sf::Color color = text.getFillColor();
     const sf::Transform& transform = text.getTransform();
     gfx::crisp::forEachPen(*font, text.getString(), text.getCharacterSize(),
-                           [&](sf::Uint32 codePoint, float penX, float penY) {
+                           [&](sf::Uint32 codePoint, float penX, float penY)
+                           {
                                const sf::Glyph& glyph = font->getGlyph(codePoint, rasterSize, false);
                                if (glyph.textureRect.width <= 0 || glyph.textureRect.height <= 0)
                                    return;
@@ -36,11 +37,10 @@ void capture::drawCrispText(sf::RenderTarget& target, const sf::Text& text)
                                const gfx::crisp::Quad quad = gfx::crisp::glyphQuad(
                                    grid, pen.x, pen.y, glyph.bounds.left, glyph.bounds.top, glyph.textureRect.left,
                                    glyph.textureRect.top, glyph.textureRect.width, glyph.textureRect.height);
-                               const sf::Vertex corners[] = {
-                                   {{quad.left, quad.top}, color, {quad.u1, quad.v1}},
-                                   {{quad.right, quad.top}, color, {quad.u2, quad.v1}},
-                                   {{quad.left, quad.bottom}, color, {quad.u1, quad.v2}},
-                                   {{quad.right, quad.bottom}, color, {quad.u2, quad.v2}}};
+                               const sf::Vertex corners[] = {{{quad.left, quad.top}, color, {quad.u1, quad.v1}},
+                                                             {{quad.right, quad.top}, color, {quad.u2, quad.v1}},
+                                                             {{quad.left, quad.bottom}, color, {quad.u1, quad.v2}},
+                                                             {{quad.right, quad.bottom}, color, {quad.u2, quad.v2}}};
                                for (int corner : {0, 1, 2, 2, 1, 3})
                                    vertices.push_back(corners[corner]);
                            });

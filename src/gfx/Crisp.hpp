@@ -27,8 +27,8 @@ inline PixelGrid pixelGrid(int viewportLeft, int viewportTop, int viewportWidth,
 {
     PixelGrid grid;
     // The letterbox keeps the aspect, so both agree but for rounding; the smaller never overflows the box.
-    grid.scale = std::min(static_cast<float>(viewportWidth) / viewWidth,
-                          static_cast<float>(viewportHeight) / viewHeight);
+    grid.scale =
+        std::min(static_cast<float>(viewportWidth) / viewWidth, static_cast<float>(viewportHeight) / viewHeight);
     grid.originX = centerX - viewWidth / 2.f;
     grid.originY = centerY - viewHeight / 2.f;
     grid.edgeX = viewportLeft;

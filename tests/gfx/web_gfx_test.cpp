@@ -410,7 +410,8 @@ TEST(WebGfxFont, PagesOfSizesNoLongerDrawnAreDroppedSoTurningAgainHoldsNoMore)
     const float upright = letterboxGrid(1170, 2532).scale;
     const float turned = letterboxGrid(2532, 1170).scale;
     const std::wstring shown = L"Imbra? Ja. V\u00edmbra 2021-08-14 @ 15:00 CEST";
-    auto drawFor = [&](float scale, unsigned int frames) {
+    auto drawFor = [&](float scale, unsigned int frames)
+    {
         for (unsigned int frame = 0; frame < frames; ++frame)
         {
             for (const unsigned int size : sizes)

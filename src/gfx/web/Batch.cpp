@@ -49,7 +49,8 @@ void Batch::addCrispText(const Text& text, const Transform& transform, unsigned 
     m_texture = &font.getTexture(rasterSize);
     m_hasGlyphs = true;
     crisp::forEachPen(Advances{font}, text.getString(), text.getCharacterSize(),
-                      [&](std::uint32_t codePoint, float penX, float penY) {
+                      [&](std::uint32_t codePoint, float penX, float penY)
+                      {
                           const Glyph& glyph = font.getGlyph(codePoint, rasterSize);
                           if (glyph.textureRect.width <= 0 || glyph.textureRect.height <= 0)
                               return;
