@@ -69,7 +69,8 @@ class Target
     void applyPendingClear();
     void upload(const Texture& texture);
 
-    // The fonts drawn with, whose unused pages each frame's end drops.
+    // The fonts drawn with, whose unused pages each frame's end drops; each outlives the frames drawn with it (the
+    // show keeps one font for its run).
     std::vector<const Font*> m_fonts;
     View m_defaultView;
     View m_view;
