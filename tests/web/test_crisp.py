@@ -102,8 +102,13 @@ class PageAndVideo(PageCase, unittest.TestCase):
                          "800x600 question", 0)
         # The soundtrack ends at about 37 s of the show's clock, which stops with the sound; the invitation holds
         # from then on.
-        visit.tab.wait_for("window.__vimbraAudio.showTime() > 34", 90)
+        try:
+            visit.tab.wait_for("window.__vimbraAudio.showTime() > 34", 90)
+        except AssertionError:
+            self.fail("the show did not reach the invitation: state %r, message %r"
+                      % (visit.tab.state(), visit.message()))
         time.sleep(6)
+        self.assertEqual(visit.tab.state(), "playing", visit.message())
         shares = {}
         for ratio in RATIOS:
             with self.subTest(ratio=ratio):
