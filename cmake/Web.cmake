@@ -12,3 +12,10 @@ find_package(freetype CONFIG REQUIRED)
 
 # Paths of this machine stay out of the page's code.
 add_compile_options("-ffile-prefix-map=${PROJECT_SOURCE_DIR}=." "-ffile-prefix-map=${PROJECT_BINARY_DIR}=build")
+
+# The sanitized page (scripts/web-build.sh with VIMBRA_WEB_SANITIZE=1): the reports name file and line through a
+# source map beside the wasm, which emscripten's runtime fetches in the page and in the Worker.
+if(VIMBRA_SANITIZE)
+  add_compile_options(-g)
+  add_link_options(-gsource-map)
+endif()

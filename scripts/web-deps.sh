@@ -3,6 +3,8 @@
 # libraries with Debian's emscripten from Debian's own source packages, once, and keeps those source packages in
 # the prefix; prints the prefix last:
 #   prefix=$(scripts/web-deps.sh | tail -n1)
+# With VIMBRA_WEB_SANITIZE=1 the same libraries are built with AddressSanitizer and UndefinedBehaviorSanitizer
+# into a prefix of their own (web-sanitize-deps-*), for scripts/web-build.sh's sanitized page.
 # The prefix lives outside the clone, keyed by these scripts, the emscripten toolchain's package versions and
 # the source versions; a run that finds it complete downloads and builds nothing, offline. --update asks apt
 # for newer sources first (a new version builds a new prefix beside the old one).
@@ -14,6 +16,18 @@ deps_lib=$here/scripts/deps-lib.sh
 . "$deps_lib"
 
 deps_name=web
+sanitize_flags=""
+if [ "${VIMBRA_WEB_SANITIZE:-0}" = 1 ]; then
+  deps_name=web-sanitize
+  # Lines in the reports: the sanitizers name a library's frames from its debug information. No check of the
+  # dynamic type at each virtual call: on reSIDfp's calls every emulated cycle it made the Worker's music 17 times
+  # slower than it plays.
+  sanitize_flags="-fsanitize=address,undefined -fno-sanitize=vptr -fno-omit-frame-pointer -g"
+  CFLAGS="${CFLAGS:+$CFLAGS }$sanitize_flags"
+  CXXFLAGS="${CXXFLAGS:+$CXXFLAGS }$sanitize_flags"
+  LDFLAGS="${LDFLAGS:+$LDFLAGS }-fsanitize=address,undefined"
+  export CFLAGS CXXFLAGS LDFLAGS
+fi
 cache=${VIMBRA_WEB_DEPS:-${XDG_CACHE_HOME:-$HOME/.cache}/vimbra-invitation}
 sources="freetype libsidplayfp"
 jobs=${JOBS:-$(nproc)}
@@ -34,6 +48,7 @@ configure_cmake() { emcmake cmake -DCMAKE_CROSSCOMPILING_EMULATOR="$node" "$@"; 
 key_extra=$(
   emcc --version | head -n1
   dpkg-query -W -f '${Package} ${Version}\n' emscripten clang-14 lld-14 llvm-14 binaryen 2>/dev/null || true
+  echo "$sanitize_flags"
 )
 
 # libsidplayfp (GPL-2+) with reSIDfp, for the page's own synthesiser. Its catch blocks stay (emscripten drops them
@@ -43,10 +58,10 @@ key_extra=$(
 build_sidplayfp() {
   src=$(fetch libsidplayfp)
   mkdir -p "$work/no-pkgconfig"
-  flags="-O2 -fexceptions -sDISABLE_EXCEPTION_CATCHING=0"
+  flags="-O2 -fexceptions -sDISABLE_EXCEPTION_CATCHING=0${sanitize_flags:+ $sanitize_flags}"
   say "libsidplayfp: configuring"
   (cd "$src" && PKG_CONFIG_LIBDIR="$work/no-pkgconfig" PKG_CONFIG_PATH="" CFLAGS="$flags" CXXFLAGS="$flags" \
-    LDFLAGS="-fexceptions -sDISABLE_EXCEPTION_CATCHING=0" emconfigure ./configure --host=wasm32-unknown-emscripten \
+    LDFLAGS="-fexceptions -sDISABLE_EXCEPTION_CATCHING=0${sanitize_flags:+ -fsanitize=address,undefined}" emconfigure ./configure --host=wasm32-unknown-emscripten \
     --prefix="$prefix" --disable-shared --enable-static --without-gcrypt --without-exsid) \
     >"$work/libsidplayfp.log" 2>&1 || fail "libsidplayfp: configuring failed, see $work/libsidplayfp.log"
   say "libsidplayfp: building"
