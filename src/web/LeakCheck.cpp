@@ -6,6 +6,19 @@
 #include <emscripten.h>
 #include <sanitizer/lsan_interface.h>
 
+// emscripten's html5 library allocates one event record per kind of event the first time a callback is set, and
+// keeps it for the page's life in JavaScript, where LeakSanitizer cannot see it.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:^register*EventCallback$\n";
+}
+
+// The desktop's sanitized runs say nothing of what was suppressed either.
+extern "C" const char* __lsan_default_options()
+{
+    return "print_suppressions=0";
+}
+
 // 1 when it reported leaks (on the console, as the sanitizers report everything).
 extern "C" EMSCRIPTEN_KEEPALIVE int vimbra_leak_check()
 {
