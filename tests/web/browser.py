@@ -14,9 +14,13 @@ import threading
 import time
 import zlib
 
+from sanitized import check_console
 from support.harness import Image, end_process
 
 CHROMIUM = os.environ.get("VIMBRA_CHROMIUM", "chromium")
+# Set for a page built with the sanitizers: each tab follows its Workers' consoles too, and a browser that closes
+# with a sanitizer's line on any of them fails its test (sanitized.py).
+SANITIZED = os.environ.get("VIMBRA_WEB_SANITIZED") == "1"
 
 
 class PageServer:
@@ -122,6 +126,10 @@ class Browser:
         os.close(from_browser)
         self.size = (width, height)
         self.messages = Messages("browser")
+        # Called with each event on the reader thread, which may send but never wait for a reply.
+        self.listeners = []
+        self.followed = {}  # session: what it is attached to
+        self.reports_expected = False  # a test that plants faults reads the sanitizers' lines itself
         self._reader = threading.Thread(target=self._read, daemon=True)
         self._reader.start()
 
@@ -137,16 +145,25 @@ class Browser:
             pending += data
             *messages, pending = pending.split(b"\0")
             for raw in messages:
-                self.messages.arrived(json.loads(raw))
+                message = json.loads(raw)
+                self.messages.arrived(message)
+                if "id" not in message:
+                    for listener in self.listeners:
+                        listener(message)
         self.messages.ended()
 
-    def send(self, method, params=None, session=None, timeout=60.0):
-        """A command's result; a protocol error raises."""
+    def post(self, method, params=None, session=None):
+        """A command sent without waiting for its reply: its number."""
         ident = self.messages.number()
         message = {"id": ident, "method": method, "params": params or {}}
         if session:
             message["sessionId"] = session
         os.write(self._write_end, json.dumps(message).encode() + b"\0")
+        return ident
+
+    def send(self, method, params=None, session=None, timeout=60.0):
+        """A command's result; a protocol error raises."""
+        ident = self.post(method, params, session)
         reply = self.messages.reply(ident, method, timeout, self.stderr)
         if "error" in reply:
             raise ProtocolError("%s: %s" % (method, reply["error"]))
@@ -168,7 +185,31 @@ class Browser:
         session = self.send("Target.attachToTarget", {"targetId": target, "flatten": True})["sessionId"]
         return Tab(self, target, session)
 
+    def console(self):
+        """(where, level, text) of every console call so far, of the tabs ("page") and of the Workers they follow
+        (their kind and script)."""
+        return [(self.followed.get(e.get("sessionId"), "page"), e["params"]["type"],
+                 " ".join(str(a.get("value", a.get("description", ""))) for a in e["params"].get("args", [])))
+                for e in self.messages.events(lambda e: e["method"] == "Runtime.consoleAPICalled")]
+
+    def follow_workers(self, session):
+        """The Workers (and worklets) a tab starts, attached as they start, their consoles in console()."""
+        def attached(message):
+            if message["method"] == "Target.attachedToTarget" and message.get("sessionId") == session:
+                params = message["params"]
+                info = params["targetInfo"]
+                self.followed[params["sessionId"]] = "%s %s" % (info["type"], info["url"].rsplit("/", 1)[-1])
+                self.post("Runtime.enable", session=params["sessionId"])
+        self.listeners.append(attached)
+        self.send("Target.setAutoAttach", {"autoAttach": True, "waitForDebuggerOnStart": False, "flatten": True},
+                  session)
+
     def close(self):
+        self._close()
+        if SANITIZED and not self.reports_expected:
+            check_console(self.console())
+
+    def _close(self):
         if self.proc.poll() is None:
             try:
                 self.send("Browser.close", timeout=10)
@@ -198,6 +239,8 @@ class Tab:
         self.browser, self.target, self.session = browser, target, session
         self.send("Page.enable")
         self.send("Runtime.enable")
+        if SANITIZED:
+            browser.follow_workers(session)
 
     def send(self, method, params=None, timeout=60.0):
         return self.browser.send(method, params, self.session, timeout)
