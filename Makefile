@@ -15,7 +15,7 @@ assets:
 	cmake -S tools -B build-tools
 	cmake --build build-tools -j$(JOBS) --target assets
 
-# The whole suite under AddressSanitizer and UndefinedBehaviorSanitizer.
+# The whole suite under AddressSanitizer and UndefinedBehaviorSanitizer, the web page's show in Chromium too.
 sanitize:
 	scripts/sanitize.sh
 
@@ -48,4 +48,4 @@ serve-web:
 	scripts/serve-web.sh '$(ZIP)' $(PORT)
 
 clean:
-	rm -rf build build-release build-run build-sanitize build-tools build-windows build-web dist
+	rm -rf build build-release build-run build-sanitize build-tools build-windows build-web build-web-sanitize dist

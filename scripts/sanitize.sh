@@ -9,6 +9,10 @@ cmake --build build-sanitize -j"$(nproc)"
 scripts/windows-build.sh
 # Each fuzz target for its budget (a minute) from its committed corpus: clang's libFuzzer, ASan and UBSan.
 scripts/fuzz.sh
+# The web page and its libraries built with the same sanitizers, which the browser tests play.
+VIMBRA_WEB_SANITIZE=1 scripts/web-build.sh
+version=$(sed -n 's/^project(vimbra_invitation VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+cmake -S . -B build-sanitize -DVIMBRA_WEB_SANITIZED_ZIP="$PWD/build-web-sanitize/dist/vimbra-invitation-$version-web.zip"
 
 # Keep Mesa's driver loaded to the end, so LeakSanitizer can name it for the suppressions.
 dri=$(ls /usr/lib/*/dri/swrast_dri.so 2>/dev/null | head -n 1)

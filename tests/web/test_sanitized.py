@@ -93,6 +93,11 @@ class WholeShows(PageCase, unittest.TestCase):
         self.assertEqual(failures, [])
         self.check_sound(visit)
         self.assertEqual(visit.tab.state(), "playing", visit.message())
+        stamps = visit.tab.evaluate("window.__vimbraAudio.frames.filter(f => f[1] !== null && f[1] >= 0"
+                                    " && f[1] <= %f).map(f => f[0])" % self.page.seconds())
+        gaps = sorted(later - earlier for earlier, later in zip(stamps, stamps[1:]))
+        print("the sanitized page drew %d frames in the show's %.1f s; gaps between them: median %.1f ms, the"
+              " longest %.1f ms" % (len(stamps), self.page.seconds(), gaps[len(gaps) // 2], gaps[-1]))
         visit.tab.key("Escape")
         visit.wait_state("ended", timeout=10)
 
