@@ -14,7 +14,7 @@ import unittest
 
 import browser
 from cases import Page, PageCase
-from sanitized import reports
+from sanitized import check_console, reports
 from support.show import watch_show
 from support.sound import FRAME, decoded
 from test_page import ASSETS, EVENT_URL, unpacked
@@ -136,6 +136,9 @@ class PlantedFaults(PageCase, unittest.TestCase):
         with self.assertRaisesRegex(browser.ProtocolError, "ExitStatus"):
             visit.tab.evaluate("(() => { const p = Module._malloc(16); Module._free(p); Module._free(p); })()")
         found = reports(visit.browser.console())
+        # What every sanitized test's browser is checked with as it closes.
+        with self.assertRaisesRegex(AssertionError, "the sanitizers reported"):
+            check_console(visit.browser.console())
         self.assertTrue(any(line.startswith("worker synth-worker.js: ") and "ERROR: LeakSanitizer: detected memory "
                             "leaks" in line for line in found), found)
         self.assertTrue(any(line.startswith("page: ") and "ERROR: AddressSanitizer: attempting double-free" in line
