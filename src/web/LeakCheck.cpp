@@ -19,6 +19,17 @@ extern "C" const char* __lsan_default_options()
     return "print_suppressions=0";
 }
 
+extern "C" void vimbra_sanitized_expose(); // web/LeakCheck.js
+
+namespace
+{
+// Once the program runs, before the page or the Worker calls it.
+__attribute__((constructor)) void expose()
+{
+    vimbra_sanitized_expose();
+}
+} // namespace
+
 // 1 when it reported leaks (on the console, as the sanitizers report everything).
 extern "C" EMSCRIPTEN_KEEPALIVE int vimbra_leak_check()
 {
