@@ -16,16 +16,42 @@ import browser
 from cases import Page, PageCase
 from sanitized import check_console, reports
 from support.show import watch_show
-from support.sound import FRAME, decoded
+from support.sound import decoded
 from test_page import ASSETS, EVENT_URL, unpacked
 from webpage import CanvasScreen
 
 ZIP = os.environ.get("VIMBRA_WEB_ZIP", "")
 PAGE = Page("", None, None, 4.0, EVENT_URL)
 UNPACKED = None
-# A Worker that makes the music at a tenth of the release's speed (it makes it at 1.4 times real time) still makes
-# both tracks within this.
-MUSIC_MADE_SECONDS = 300.0
+# The sanitized Worker makes the music at about real time, so the page holds the show for it a while: a Worker at
+# a tenth of that would still be let through within this.
+MUSIC_WAIT_SECONDS = 300.0
+
+# What the page hears from its Worker, kept where the test can read it: the tracks' lengths, then how much of each
+# is made and how fast (frames a second).
+MUSIC_LOG = """
+(() => {
+    const Real = Worker;
+    const music = window.__vimbraMusic = {frames: null, made: null, speeds: []};
+    window.Worker = class extends Real {
+        constructor(...args) {
+            super(...args);
+            this.addEventListener('message', (event) => {
+                const message = event.data;
+                if (message.kind === 'lengths')
+                    music.frames = message.frames;
+                else if (message.kind === 'made') {
+                    music.made = message.made;
+                    music.speeds.push(message.speed);
+                }
+            });
+        }
+    };
+})();
+"""
+MUSIC_MADE = "(() => { const m = window.__vimbraMusic; return !!m.frames && !!m.made && m.made.every((n, i) => n >= m.frames[i]); })()"
+# The program's instance, which the sanitized build alone names (web/LeakCheck.js).
+PROGRAM = "__vimbraSanitized"
 
 
 def setUpModule():
@@ -52,42 +78,36 @@ def worker_session(visit, timeout=30.0):
     raise AssertionError("the page's Worker was never attached: %r" % visit.browser.followed)
 
 
-def in_worker(visit, session, expression):
+def in_worker(visit, session, expression, timeout=30.0):
+    """The expression's value in the Worker, once the program runs there."""
+    deadline = time.monotonic() + timeout
+    while not visit.browser.send("Runtime.evaluate", {"expression": "typeof %s === 'object'" % PROGRAM,
+                                                      "returnByValue": True}, session)["result"].get("value"):
+        if time.monotonic() > deadline:
+            raise AssertionError("the program never ran in the Worker")
+        time.sleep(0.1)
     reply = visit.browser.send("Runtime.evaluate", {"expression": expression, "returnByValue": True}, session)
     if "exceptionDetails" in reply:
         raise AssertionError("in the Worker, %s: %s" % (expression, reply["exceptionDetails"]))
     return reply["result"].get("value")
 
 
-# Frames of each track the Worker has made (its pieces are 16-bit stereo).
-MADE = "typeof made === 'undefined' ? null : made.map(pieces => pieces.reduce((n, piece) => n + piece.length / 2, 0))"
-
-
 class WholeShows(PageCase, unittest.TestCase):
     page = PAGE
 
-    def wait_for_the_music(self, visit, worker):
-        """Until the Worker has made both tracks: the sanitized Worker makes them more slowly than the show plays
-        them, so the visitor's click waits for it. Returns the seconds it took from the prompt."""
-        wanted = [len(self.page.first) // FRAME, len(self.page.second) // FRAME]
-        began = time.monotonic()
-        while in_worker(visit, worker, MADE) != wanted:
-            self.assertLess(time.monotonic() - began, MUSIC_MADE_SECONDS,
-                            "the Worker made %r of %r frames" % (in_worker(visit, worker, MADE), wanted))
-            self.assertEqual(visit.message(), None)
-            time.sleep(0.5)
-        return time.monotonic() - began
+    def start(self, visit):
+        """Window clicked as the prompt shows, as a visitor does; the page holds the show for its music."""
+        visit.wait_state("prompt")
+        clicked = time.monotonic()
+        visit.tab.click("#window")
+        visit.wait_state("playing", timeout=MUSIC_WAIT_SECONDS)
+        visit.tab.wait_for("window.__vimbraAudio.starts.length > 0", 30)
+        return time.monotonic() - clicked
 
     def test_two_shows_and_the_end_leave_no_report_in_the_page_or_the_worker(self):
-        visit = self.visit()
-        visit.wait_state("prompt")
+        visit = self.visit([MUSIC_LOG])
         worker = worker_session(visit)
-        seconds = self.wait_for_the_music(visit, worker)
-        music = (len(self.page.first) + len(self.page.second)) / FRAME / 44100
-        print("the sanitized Worker made both tracks (%.1f s of music) in %.1f s after the prompt: %.2f times real"
-              " time" % (music, seconds, music / seconds))
-
-        self.begin(visit, "window")
+        held = self.start(visit)
         failures, seen = watch_show(CanvasScreen(visit))
         print("\n".join(seen))
         self.assertEqual(failures, [])
@@ -102,18 +122,28 @@ class WholeShows(PageCase, unittest.TestCase):
         visit.wait_state("ended", timeout=10)
 
         # The second show gets the music the Worker made for the first, and plays to the invitation too.
+        first = visit.tab.evaluate("window.__vimbraAudio.starts.length")
         visit.tab.click("#again")
-        self.begin(visit, "window")
-        visit.tab.wait_for("window.__vimbraAudio.contexts.length === 2 && window.__vimbraAudio.showTime() > %f"
-                           % (self.page.seconds() + 1.0), self.page.seconds() + 60)
+        self.start(visit)
+        visit.tab.wait_for("(() => { const a = window.__vimbraAudio; return a.contexts.length === 2 &&"
+                           " a.starts.length > %d && a.contexts[1].currentTime - a.starts[%d].when > %f; })()"
+                           % (first, first, self.page.seconds() + 1.0), self.page.seconds() + 60)
         self.assertEqual(visit.tab.state(), "playing", visit.message())
         visit.tab.key("Escape")
         visit.wait_state("ended", timeout=10)
         self.assertEqual(visit.exceptions(), [])
 
-        # Nothing of either show is left but what the program keeps for the page's life.
-        self.assertEqual(visit.tab.evaluate("Module._vimbra_leak_check()"), 0, reports(visit.browser.console()))
-        self.assertEqual(in_worker(visit, worker, "Module._vimbra_leak_check()"), 0, reports(visit.browser.console()))
+        # Nothing of either show is left but what the program keeps for the page's life, nor of the music once
+        # the Worker has made it all.
+        visit.tab.wait_for(MUSIC_MADE, MUSIC_WAIT_SECONDS)
+        music = visit.tab.evaluate("window.__vimbraMusic")
+        speeds = sorted(music["speeds"])
+        print("the sanitized Worker made %s frames, at %.2f times real time (median of its %d reports; %.2f to %.2f);"
+              " the first show held %.1f s for it" % (music["made"], speeds[len(speeds) // 2] / 44100, len(speeds),
+                                                      speeds[0] / 44100, speeds[-1] / 44100, held))
+        self.assertEqual(visit.tab.evaluate("%s._vimbra_leak_check()" % PROGRAM), 0, reports(visit.browser.console()))
+        self.assertEqual(in_worker(visit, worker, "%s._vimbra_leak_check()" % PROGRAM), 0,
+                         reports(visit.browser.console()))
         found = reports(visit.browser.console())
         print("console lines: %d of the page, %d of the Worker; sanitizer lines: %d" % (
             sum(where == "page" for where, _, _ in visit.browser.console()),
@@ -130,11 +160,12 @@ class PlantedFaults(PageCase, unittest.TestCase):
         visit.browser.reports_expected = True
         visit.wait_state("prompt")
         worker = worker_session(visit)
-        visit.tab.wait_for("document.getElementById('tracks-progress').value > 0", MUSIC_MADE_SECONDS)
-        self.assertEqual(in_worker(visit, worker, "(() => { Module._malloc(1000); return Module._vimbra_leak_check(); })()"), 1)
+        self.assertEqual(in_worker(visit, worker, "(() => { %s._malloc(1000); return %s._vimbra_leak_check(); })()"
+                                   % (PROGRAM, PROGRAM)), 1)
+        visit.tab.wait_for("typeof %s === 'object'" % PROGRAM, 30)
         # ASan ends the program after its report, which the evaluation sees as an exit.
         with self.assertRaisesRegex(browser.ProtocolError, "ExitStatus"):
-            visit.tab.evaluate("(() => { const p = Module._malloc(16); Module._free(p); Module._free(p); })()")
+            visit.tab.evaluate("(() => { const p = %s._malloc(16); %s._free(p); %s._free(p); })()" % ((PROGRAM,) * 3))
         found = reports(visit.browser.console())
         # What every sanitized test's browser is checked with as it closes.
         with self.assertRaisesRegex(AssertionError, "the sanitizers reported"):
