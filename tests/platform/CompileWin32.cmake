@@ -4,12 +4,10 @@
 file(MAKE_DIRECTORY "${OUT}")
 
 # The embedding as the real build generates it for Windows.
+include("${SRC}/../cmake/Embed.cmake")
 set(VIMBRA_RODATA ".rdata")
-set(VIMBRA_FONT "${ASSETS}/font.ttf")
-set(VIMBRA_JINGLE "${ASSETS}/jingle.flac")
-set(VIMBRA_SOUNDTRACK "${ASSETS}/soundtrack.flac")
-set(VIMBRA_ICON "${ASSETS}/icon.png")
-configure_file("${SRC}/media/Embedded.cpp.in" "${OUT}/Embedded.cpp" @ONLY)
+vimbra_write_embedding("${OUT}/Embedded.cpp" "${ASSETS}/font.ttf" "${ASSETS}/jingle.flac" "${ASSETS}/soundtrack.flac"
+  "${ASSETS}/icon.png")
 
 # The resource script as the real build configures it.
 set(VIMBRA_ICON_ICO "${ICO}")

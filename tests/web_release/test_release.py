@@ -1,7 +1,7 @@
 """The web release zip as scripts/web-build.sh made it (VIMBRA_WEB_ZIP): no audio file in it, since the page makes
 its music from the SID tunes; the page's files (all but the readme, the licence texts and source/) within a
-megabyte, and within 600 kB gzipped, as a static host serves them; libsidplayfp's licence and the complete
-source of the wasm that links it."""
+megabyte, and within 600 kB gzipped, as a static host serves them; no window icon in the wasm; libsidplayfp's
+licence and the complete source of the wasm that links it."""
 
 import gzip
 import os
@@ -67,6 +67,12 @@ class Release(unittest.TestCase):
         listing = ", ".join("%s %d (%d)" % (name, *sizes[name]) for name in sorted(sizes))
         self.assertLessEqual(sum(raw for raw, _ in sizes.values()), MAX_BYTES, listing)
         self.assertLessEqual(sum(packed for _, packed in sizes.values()), MAX_GZIPPED, listing)
+
+    def test_the_wasm_holds_no_window_icon(self):
+        # A browser shows the page's own icon.png; the window's, embedded for the desktop, would be dead weight.
+        icon, wasm = page["icon.png"], page["vimbra-invitation.wasm"]
+        slices = [icon[at:at + 64] for at in range(0, len(icon) - 64, len(icon) // 8)]
+        self.assertEqual([at for at, piece in enumerate(slices) if piece in wasm], [])
 
     def test_libsidplayfp_licence_and_source(self):
         check_licence_and_source(self, ZIP)
