@@ -3,6 +3,9 @@
 // under the names sound::Sound and sound::SoundBuffer, as the drawing backend does in gfx/web/.
 #pragma once
 
+// The tracks' rate, which our SDL2 player opens its device at and the page asks of Web Audio.
+#include "sound/TrackRate.hpp"
+
 #if defined(VIMBRA_SDL_SOUND)
 #include "sound/sdl/Sound.hpp"
 #elif defined(VIMBRA_WEB_SOUND)
@@ -22,9 +25,6 @@ using Sound = sf::Sound;
 
 namespace sound
 {
-
-// The rate the tracks are rendered at, which our SDL2 player opens its device at and the page asks of Web Audio.
-inline constexpr unsigned int trackSampleRate = 44100;
 
 // True when the sounds have an output device to play on. It opens with the first sound or buffer and closes
 // after the last is gone, so the answer is only meaningful while one exists.

@@ -42,7 +42,7 @@ Emulation::Emulation(const uint8_t* sid, std::size_t size)
         throw std::runtime_error(m_builder.error());
     m_builder.filter(true);
     SidConfig cfg = m_player.config();
-    cfg.frequency = kRate;
+    cfg.frequency = sound::trackSampleRate;
     cfg.playback = SidConfig::STEREO;
     cfg.sidEmulation = &m_builder;
     cfg.samplingMethod = SidConfig::RESAMPLE_INTERPOLATE;

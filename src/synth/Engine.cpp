@@ -77,7 +77,7 @@ TrackData parseTrackData(const std::string& text)
         throw std::runtime_error("frames out of range: " + std::to_string(m.frames));
     if (m.fadeOut < 0 || m.fadeOut > m.frames)
         throw std::runtime_error("fade_out beyond the track: " + std::to_string(m.fadeOut));
-    if (m.start > kRate)
+    if (m.start > static_cast<long>(sound::trackSampleRate))
         throw std::runtime_error("start later than a second: " + std::to_string(m.start));
     if (!(m.gain > 0) || !std::isfinite(m.gain))
         throw std::runtime_error("gain not above 0");

@@ -11,7 +11,8 @@ namespace
 
 constexpr int kFadeIn = 32;                                  // frames; softens the first edge, not the downbeat
 constexpr double kCross = 0.25;                              // share of each chip sent to the far side
-constexpr double kKeep = 1.0 - 2.0 * 3.14159265358979323846 * 5.0 / kRate; // DC blocker's corner at 5 Hz
+// The DC blocker's corner at 5 Hz.
+constexpr double kKeep = 1.0 - 2.0 * 3.14159265358979323846 * 5.0 / sound::trackSampleRate;
 
 } // namespace
 

@@ -3,6 +3,8 @@
 // in their last bit, and the page must give the desktop's samples.
 #pragma once
 
+#include "sound/TrackRate.hpp"
+
 #include <cstdint>
 
 namespace synth
@@ -16,7 +18,6 @@ struct Mastering
     double gain = 0;  // on the filtered signal, so its peak sits at kPeak
 };
 
-constexpr int kRate = 44100;
 constexpr double kPeak = 0.8414; // -1.5 dBFS, safely under the -1 dBFS ceiling
 
 class Master

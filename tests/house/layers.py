@@ -13,14 +13,15 @@ LAYERS = {
     "media": {"contract"},
     # one header per seam, one file per platform: prompt, page opener, memory, entry, failure reports
     "platform": {"texts", "contract"},
-    # the music made from the SID tunes: libsidplayfp's emulation and our mastering, for sidrender and the web
-    # build only (libsidplayfp is GPL-2+: the desktop, Windows and capture programs never link it)
-    "synth": set(),
     # the drawing and system names the show uses: SFML's own, or our WebGL backend (gfx/web/)
     "gfx": set(),
     # the two sounds' seam: SFML's own, or ours over SDL2 (sound/sdl/), Web Audio (sound/web/) or nothing
     # (sound/silent/)
     "sound": {"gfx", "contract"},
+    # the music made from the SID tunes: libsidplayfp's emulation and our mastering, for sidrender and the web
+    # build only (libsidplayfp is GPL-2+: the desktop, Windows and capture programs never link it); it renders at
+    # the sound seam's track rate, and no layer below it includes it
+    "synth": {"sound"},
     # Application, Intro's declaration, window, events, loading, the timeline seam
     "app": {"texts", "contract", "media", "platform", "gfx", "sound"},
     # the sequencer, the music clock, the toolkit and one file per scene (Intro's members)

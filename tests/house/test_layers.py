@@ -40,6 +40,8 @@ class Layers(unittest.TestCase):
             ("sound/Sound.hpp", "app/Timeline.hpp", True),
             ("app/Timeline.hpp", "sound/Sound.hpp", False),
             ("capture/Capture.cpp", "sound/Sound.hpp", False),
+            ("synth/Master.hpp", "sound/TrackRate.hpp", False),
+            ("sound/web/Sound.cpp", "synth/Synth.h", True),
         ]
         for file, include, refused in cases:
             with self.subTest(file=file, include=include), tempfile.TemporaryDirectory() as src:

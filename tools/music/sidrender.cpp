@@ -1,5 +1,6 @@
 // Wraps the assembled player in a PSID, plays it through the synthesiser (libsidplayfp's reSIDfp and our
 // mastering, the page's own) and writes the FLAC and what the page needs to master the track as it plays.
+#include "sound/TrackRate.hpp"
 #include "synth/Engine.hpp"
 
 #include <FLAC++/encoder.h>
@@ -178,8 +179,8 @@ void writeFlac(const std::string& path, const std::vector<uint8_t>& psid, const 
 {
     synth::Engine engine(psid.data(), psid.size(), data);
     FLAC::Encoder::File encoder;
-    bool ok = encoder.set_channels(2) && encoder.set_bits_per_sample(16) && encoder.set_sample_rate(synth::kRate) &&
-              encoder.set_compression_level(8) &&
+    bool ok = encoder.set_channels(2) && encoder.set_bits_per_sample(16) &&
+              encoder.set_sample_rate(sound::trackSampleRate) && encoder.set_compression_level(8) &&
               encoder.set_total_samples_estimate(static_cast<FLAC__uint64>(engine.frames()));
     if (!ok || encoder.init(path.c_str()) != FLAC__STREAM_ENCODER_INIT_STATUS_OK)
         throw std::runtime_error("cannot start the FLAC encoder for " + path);
@@ -220,10 +221,10 @@ int main(int argc, char** argv)
         writeBytes(argv[3], std::string(psid.begin(), psid.end()));
 
         std::vector<uint8_t> probeTune = makePsid(probe(code), settings);
-        std::vector<short> probed(synth::kRate); // half a second
-        synth::Emulation(probeTune.data(), probeTune.size()).take(probed.data(), synth::kRate / 2);
+        std::vector<short> probed(sound::trackSampleRate); // half a second
+        synth::Emulation(probeTune.data(), probeTune.size()).take(probed.data(), sound::trackSampleRate / 2);
         std::size_t start = firstTick(probed);
-        if (start > synth::kRate / 2)
+        if (start > sound::trackSampleRate / 2)
             throw std::runtime_error("the player took too long to start");
 
         synth::TrackData data;
