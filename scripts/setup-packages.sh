@@ -10,7 +10,7 @@ test_packages="$run_packages $capture_packages googletest libgtest-dev libfreety
   openbox imagemagick x11-utils faketime mingw-w64 wine wine64 acme libsidplayfp-dev libflac++-dev python3-fonttools
   fonts-go procps gdb dpkg-dev file lintian desktop-file-utils appstream man-db weston ffmpeg nlohmann-json3-dev
   libsdl2-dev libflac-dev libyuv-dev emscripten nodejs chromium python3-websocket firefox-esr
-  pulseaudio pulseaudio-utils webkit2gtk-driver"
+  pulseaudio pulseaudio-utils webkit2gtk-driver clang-format"
 # Making the .deb files: dpkg-shlibdeps (dpkg-dev) and file, which CPack uses to find the binaries.
 package_packages="$run_packages $capture_packages dpkg-dev file"
 # The Windows release: MinGW-w64, and dpkg-dev for apt-get source to unpack Debian's sources.

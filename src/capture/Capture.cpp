@@ -202,10 +202,12 @@ bool Run::setUp(std::string& error)
     setTextDraw(capture::drawCrispText);
     m_intro->m_timeline = m_timeline.get();
     // The intro's own frame, presented into the texture and finished there before it is read back.
-    m_frame = std::make_unique<show::FrameStep>(*m_intro, [this] {
-        m_texture.display();
-        glFinish();
-    });
+    m_frame = std::make_unique<show::FrameStep>(*m_intro,
+                                                [this]
+                                                {
+                                                    m_texture.display();
+                                                    glFinish();
+                                                });
     return true;
 }
 

@@ -92,7 +92,8 @@ void capture::rgbaToNv12(const std::uint8_t* rgba, int stride, int width, int he
     // Row y of the picture, counted from the top.
     const auto row = [&](int y) { return rgba + static_cast<std::ptrdiff_t>(height - 1 - y) * stride; };
     // Each pair of rows is read for its chroma while it is still in the cache from its luma.
-    const auto convertRows = [&](int from, int to) {
+    const auto convertRows = [&](int from, int to)
+    {
         for (int y = from; y < to; ++y)
         {
             lumaRow(row(y), picture.data[0] + static_cast<std::ptrdiff_t>(y) * picture.linesize[0], width);

@@ -10,13 +10,13 @@ namespace synth
 
 class Dither
 {
-public:
+  public:
     explicit Dither(uint64_t seed);
 
     int next(); // 0 .. 2^31 - 1, as rand() returns
     uint64_t draws() const { return m_draws; }
 
-private:
+  private:
     uint64_t m_state;
     uint64_t m_draws = 0;
 };
@@ -24,13 +24,13 @@ private:
 // libsidplayfp's mixer calls rand() once a frame; while a scope lives, that call draws from its generator.
 class DitherScope
 {
-public:
+  public:
     explicit DitherScope(Dither& dither);
     ~DitherScope();
     DitherScope(const DitherScope&) = delete;
     DitherScope& operator=(const DitherScope&) = delete;
 
-private:
+  private:
     Dither* m_outer;
 };
 

@@ -17,7 +17,7 @@ namespace synth
 
 class Emulation
 {
-public:
+  public:
     // Throws std::runtime_error when the tune does not load.
     Emulation(const uint8_t* sid, std::size_t size);
     Emulation(const Emulation&) = delete;
@@ -28,7 +28,7 @@ public:
     void skip(long count);
     const Dither& dither() const { return m_dither; }
 
-private:
+  private:
     void refill();
 
     Dither m_dither;

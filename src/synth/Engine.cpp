@@ -16,9 +16,8 @@ namespace synth
 std::string formatTrackData(const TrackData& data)
 {
     char text[256];
-    std::snprintf(text, sizeof text, "tune %016" PRIx64 "\nframes %ld\nfade_out %d\nstart %ld\ngain %.17g\n",
-                  data.tune, data.mastering.frames, data.mastering.fadeOut, data.mastering.start,
-                  data.mastering.gain);
+    std::snprintf(text, sizeof text, "tune %016" PRIx64 "\nframes %ld\nfade_out %d\nstart %ld\ngain %.17g\n", data.tune,
+                  data.mastering.frames, data.mastering.fadeOut, data.mastering.start, data.mastering.gain);
     return text;
 }
 

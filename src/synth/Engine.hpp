@@ -26,7 +26,7 @@ TrackData parseTrackData(const std::string& text);
 
 class Engine
 {
-public:
+  public:
     // Throws std::runtime_error when the tune does not load or the data is another tune's.
     Engine(const uint8_t* sid, std::size_t size, const TrackData& data);
 
@@ -36,7 +36,7 @@ public:
     long position() const { return m_master.position(); }
     const Dither& dither() const { return m_emulation.dither(); }
 
-private:
+  private:
     Emulation m_emulation;
     Master m_master;
     long m_frames;

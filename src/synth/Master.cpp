@@ -9,8 +9,8 @@ namespace synth
 namespace
 {
 
-constexpr int kFadeIn = 32;                                  // frames; softens the first edge, not the downbeat
-constexpr double kCross = 0.25;                              // share of each chip sent to the far side
+constexpr int kFadeIn = 32;     // frames; softens the first edge, not the downbeat
+constexpr double kCross = 0.25; // share of each chip sent to the far side
 // The DC blocker's corner at 5 Hz.
 constexpr double kKeep = 1.0 - 2.0 * 3.14159265358979323846 * 5.0 / sound::trackSampleRate;
 

@@ -12,17 +12,17 @@ namespace synth
 
 struct Mastering
 {
-    long frames = 0;  // the track's length; the fade-out ends on its last frame
-    int fadeOut = 0;  // frames
-    long start = 0;   // frames of emulation before the grid's first tick, left out
-    double gain = 0;  // on the filtered signal, so its peak sits at kPeak
+    long frames = 0; // the track's length; the fade-out ends on its last frame
+    int fadeOut = 0; // frames
+    long start = 0;  // frames of emulation before the grid's first tick, left out
+    double gain = 0; // on the filtered signal, so its peak sits at kPeak
 };
 
 constexpr double kPeak = 0.8414; // -1.5 dBFS, safely under the -1 dBFS ceiling
 
 class Master
 {
-public:
+  public:
     explicit Master(const Mastering& m);
 
     // Masters count frames of raw interleaved stereo into out, frames at position() onwards.
@@ -34,7 +34,7 @@ public:
 
     static double gainFor(double peak) { return kPeak * 32767.0 / peak; }
 
-private:
+  private:
     void filter(const short* frame, double out[2]);
 
     Mastering m_m;

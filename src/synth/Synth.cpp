@@ -48,7 +48,8 @@ extern "C" vimbra_synth* vimbra_synth_create(const unsigned char* sid, size_t si
         return nullptr;
     guarded(
         s,
-        [&] {
+        [&]
+        {
             if (!sid || !mastering)
                 throw std::runtime_error("no tune or no mastering data");
             synth::TrackData data = synth::parseTrackData(std::string(mastering, mastering_size));
@@ -79,7 +80,8 @@ extern "C" long vimbra_synth_render(vimbra_synth* s, short* out, long frames)
         s->engine.reset();
         return -1;
     }
-    return guarded(s, [&] { return s->engine->render(reinterpret_cast<int16_t*>(out), frames); }, -1L);
+    return guarded(
+        s, [&] { return s->engine->render(reinterpret_cast<int16_t*>(out), frames); }, -1L);
 }
 
 extern "C" void vimbra_synth_destroy(vimbra_synth* s)

@@ -114,7 +114,8 @@ GLuint compile(GLenum type, const char* source, std::string& failure)
     GLint compiled = GL_FALSE;
     glGetShaderiv(shader, GL_COMPILE_STATUS, &compiled);
     // A context lost meanwhile answers false with no log: the restore compiles again.
-    if (compiled == GL_FALSE && failure.empty() && emscripten_is_webgl_context_lost(emscripten_webgl_get_current_context()) == EM_FALSE)
+    if (compiled == GL_FALSE && failure.empty() &&
+        emscripten_is_webgl_context_lost(emscripten_webgl_get_current_context()) == EM_FALSE)
         failure = std::string("the ") + (type == GL_VERTEX_SHADER ? "vertex" : "fragment") +
                   " shader does not compile: " + shaderLog(shader);
     return shader;
@@ -154,7 +155,8 @@ bool Target::makeGlObjects()
     glDeleteShader(fragment);
     GLint linked = GL_FALSE;
     glGetProgramiv(m_program, GL_LINK_STATUS, &linked);
-    if (linked == GL_FALSE && m_glFailure.empty() && emscripten_is_webgl_context_lost(emscripten_webgl_get_current_context()) == EM_FALSE)
+    if (linked == GL_FALSE && m_glFailure.empty() &&
+        emscripten_is_webgl_context_lost(emscripten_webgl_get_current_context()) == EM_FALSE)
         m_glFailure = "the shader program does not link: " + programLog(m_program);
     if (!m_glFailure.empty())
     {

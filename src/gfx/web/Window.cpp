@@ -29,9 +29,9 @@ Keyboard::Key toKey(const EmscriptenKeyboardEvent& event)
 // keeps from it: a character, a move or an edit; the browser keeps its shortcuts, Tab and the function keys.
 bool keptFromThePage(const EmscriptenKeyboardEvent& event)
 {
-    static constexpr const char* moves[] = {"Escape",   "Enter",      "Backspace", "Insert",  "Delete",
-                                            "Home",     "End",        "PageUp",    "PageDown", "ArrowLeft",
-                                            "ArrowRight", "ArrowUp",  "ArrowDown", "Pause",   "ContextMenu"};
+    static constexpr const char* moves[] = {"Escape",     "Enter",   "Backspace", "Insert",   "Delete",
+                                            "Home",       "End",     "PageUp",    "PageDown", "ArrowLeft",
+                                            "ArrowRight", "ArrowUp", "ArrowDown", "Pause",    "ContextMenu"};
     if (std::strlen(event.key) == 1 || std::strncmp(event.code, "Key", 3) == 0 ||
         std::strncmp(event.code, "Digit", 5) == 0)
         return true;

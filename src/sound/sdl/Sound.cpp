@@ -4,8 +4,8 @@
 #error "sound/sdl/Sound.cpp is the SDL2 player: build it with VIMBRA_SDL_SOUND defined"
 #endif
 
-#include "sound/Decoded.hpp"
 #include "sound/Sound.hpp"
+#include "sound/Decoded.hpp"
 
 #include <SFML/System/Err.hpp>
 
