@@ -54,11 +54,12 @@ key_extra=$(
 # libsidplayfp (GPL-2+) with reSIDfp, for the page's own synthesiser. Its catch blocks stay (emscripten drops them
 # by default), so a corrupt tune fails its load instead of aborting the module. Autotools: pkg-config sees an empty
 # folder, so nothing of the machine's own libraries is taken; neither --enable-tests nor --disable-tests, both of
-# which start a UnitTest++ check that fails; exsid is the only part with threads.
+# which start a UnitTest++ check that fails; exsid is the only part with threads. Its mixer's rand() is compiled as
+# vimbra_sid_rand(), our dither (src/synth/Dither.cpp), so the C library's rand() stays the C library's.
 build_sidplayfp() {
   src=$(fetch libsidplayfp)
   mkdir -p "$work/no-pkgconfig"
-  flags="-O2 -fexceptions -sDISABLE_EXCEPTION_CATCHING=0${sanitize_flags:+ $sanitize_flags}"
+  flags="-O2 -fexceptions -sDISABLE_EXCEPTION_CATCHING=0 -Drand=vimbra_sid_rand${sanitize_flags:+ $sanitize_flags}"
   say "libsidplayfp: configuring"
   (cd "$src" && PKG_CONFIG_LIBDIR="$work/no-pkgconfig" PKG_CONFIG_PATH="" CFLAGS="$flags" CXXFLAGS="$flags" \
     LDFLAGS="-fexceptions -sDISABLE_EXCEPTION_CATCHING=0${sanitize_flags:+ -fsanitize=address,undefined}" emconfigure ./configure --host=wasm32-unknown-emscripten \

@@ -1,7 +1,5 @@
 #include "synth/Dither.hpp"
 
-// No C library header here: rand() and srand() are defined below, and glibc declares them noexcept, musl not.
-
 namespace synth
 {
 
@@ -52,15 +50,11 @@ uint64_t tuneHash(const uint8_t* bytes, std::size_t size)
 
 } // namespace synth
 
-extern "C" int rand(void)
+// libsidplayfp's mixer, and nothing else, calls this in place of rand() (see CMakeLists.txt).
+extern "C" int vimbra_sid_rand(void)
 {
     if (synth::current)
         return synth::current->next();
     ++synth::strays;
     return 0;
-}
-
-extern "C" void srand(unsigned)
-{
-    ++synth::strays;
 }

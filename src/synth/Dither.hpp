@@ -21,7 +21,8 @@ class Dither
     uint64_t m_draws = 0;
 };
 
-// libsidplayfp's mixer calls rand() once a frame; while a scope lives, that call draws from its generator.
+// libsidplayfp's mixer draws its dither once a frame, from vimbra_sid_rand(): the name it is built to call where
+// its source says rand(). While a scope lives, that call draws from the scope's generator.
 class DitherScope
 {
   public:
@@ -34,10 +35,13 @@ class DitherScope
     Dither* m_outer;
 };
 
-// Calls of rand() or srand() outside any scope: nothing but the mixer may call them, so this stays 0.
+// The mixer's draws outside any scope: the emulation runs only inside one, so this stays 0.
 uint64_t strayDraws();
 
 // FNV-1a over a tune's bytes: its dither's seed.
 uint64_t tuneHash(const uint8_t* bytes, std::size_t size);
 
 } // namespace synth
+
+// What libsidplayfp's mixer calls for its dither: the current scope's next number.
+extern "C" int vimbra_sid_rand(void);

@@ -1,7 +1,6 @@
 """libsidplayfp is GPL-2+, so only sidrender and the web build may link it: the desktop intro and the capture
 program need no libsidplayfp and hold none of its code (its engine's name, its tune loader's messages), nor our
-synthesiser over it. The library itself and a program that links it, the synthesiser's own test, show the marks,
-so the check can fail."""
+synthesiser over it. A program that links it, the synthesiser's own test, shows the marks, so the check can fail."""
 import os
 import re
 import subprocess
@@ -38,11 +37,9 @@ class GplApart(unittest.TestCase):
                 self.assertEqual(marks_in(program), [])
 
     def test_a_program_that_links_it_shows_every_mark(self):
-        self.assertTrue(any("libsidplayfp" in n for n in needed(LINKED)), needed(LINKED))
-        loaded = subprocess.run(["ldd", LINKED], capture_output=True, text=True, check=True).stdout
-        library = re.search(r"libsidplayfp\S* => (\S+)", loaded).group(1)
-        self.assertEqual(marks_in(library), [m.decode() for m in LIBRARY_MARKS])
-        self.assertEqual([m for m in marks_in(LINKED) if m.encode() in OUR_MARKS], [m.decode() for m in OUR_MARKS])
+        # Linked statically (src/synth/CMakeLists.txt), the library's marks are in the program itself.
+        self.assertEqual([n for n in needed(LINKED) if "sidplay" in n], [])
+        self.assertEqual(marks_in(LINKED), [m.decode() for m in MARKS])
 
 
 if __name__ == "__main__":

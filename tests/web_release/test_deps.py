@@ -1,7 +1,8 @@
 """The web libraries' script: a run that finds its prefix needs no network and rebuilds nothing; a wasm
 program configured on the prefix alone finds FreeType, links and reads a real font under Node (libsidplayfp's user
-is the synthesiser's own wasm test); no libFLAC, which nothing of the page needs; every library's licence is there; a
-missing tool is named with the Debian package that brings it, and sources apt cannot reach are said to be so."""
+is the synthesiser's own wasm test); libsidplayfp's mixer calls our dither by its own name, and nothing of it calls
+rand(); no libFLAC, which nothing of the page needs; every library's licence is there; a missing tool is named with
+the Debian package that brings it, and sources apt cannot reach are said to be so."""
 
 import os
 import shutil
@@ -69,6 +70,14 @@ class Prefix(unittest.TestCase):
         self.assertEqual(made.returncode, 0, made.stderr)
         # The font keeps Go Mono's family name (README).
         self.assertEqual(made.stdout.splitlines(), ["font Go Mono {}".format(glyph_count(FONT))])
+
+    def test_the_mixer_calls_our_dither_and_nothing_calls_rand(self):
+        # Compiled with -Drand=vimbra_sid_rand: musl's rand() stays musl's, the mixer draws from Dither.cpp.
+        listed = subprocess.run(["emnm", "-A", os.path.join(prefix, "lib", "libsidplayfp.a")], capture_output=True,
+                                text=True, check=True).stdout.splitlines()
+        calls = lambda name: sorted({line.split(":")[1] for line in listed if line.split()[-2:] == ["U", name]})
+        self.assertEqual(calls("vimbra_sid_rand"), ["libsidplayfp_la-mixer.o"])
+        self.assertEqual(calls("rand") + calls("srand"), [])
 
     def test_no_libflac(self):
         for path in ("lib/libFLAC.a", "include/FLAC", "share/licenses/libFLAC"):

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -109,6 +110,29 @@ TEST_P(TrackSynth, DitherIsOursOnceAFrame)
     long emulated = data.mastering.start + 5000;
     long chunks = (emulated + synth::kChunk - 1) / synth::kChunk;
     EXPECT_EQ(engine.dither().draws(), static_cast<uint64_t>(chunks * synth::kChunk));
+    EXPECT_EQ(synth::strayDraws(), 0u);
+}
+
+// Only the mixer draws from the dither: the program's own rand() is the C library's, seeded by srand(), even
+// while a scope lives and the emulation runs.
+TEST(Dither, LeavesTheCLibrarysRandAlone)
+{
+    std::srand(7);
+    const int first = std::rand(), second = std::rand();
+    std::string sid = fileText("jingle.sid");
+    synth::Engine engine(reinterpret_cast<const uint8_t*>(sid.data()), sid.size(),
+                         synth::parseTrackData(fileText("jingle.mastering")));
+    std::vector<int16_t> out(1000 * 2);
+    synth::Dither dither(1);
+    std::srand(7);
+    {
+        synth::DitherScope scope(dither);
+        EXPECT_EQ(std::rand(), first);
+        ASSERT_EQ(engine.render(out.data(), 1000), 1000);
+        EXPECT_EQ(std::rand(), second);
+    }
+    EXPECT_EQ(dither.draws(), 0u);
+    EXPECT_GT(engine.dither().draws(), 0u);
     EXPECT_EQ(synth::strayDraws(), 0u);
 }
 
