@@ -106,9 +106,14 @@ void Application::handleEvents()
 
 void Application::present()
 {
-    m_window.display();
-    m_window.clear(m_background);
-    m_window.setView(m_view);
+    present(m_window, [this] { m_window.display(); });
+}
+
+void Application::present(gfx::Target& target, const std::function<void()>& show)
+{
+    show();
+    target.clear(m_background);
+    target.setView(m_view);
 }
 
 gfx::View Application::letterboxView(gfx::View view, int windowWidth, int windowHeight)

@@ -5,6 +5,8 @@
 
 #include "gfx/Gfx.hpp"
 
+#include <functional>
+
 enum SceneState : int
 {
     Stopped = 0,
@@ -31,7 +33,12 @@ class Application
     void bindSoundtrack(bool loaded);
     bool isRunning();
     void handleEvents();
+    // The frame's third step: shows what the scenes drew, then clears to m_background and sets m_view again, so
+    // the next frame's scenes draw on a fresh picture through the view as it stands now.
     void present();
+    // The same for a picture drawn elsewhere (capture's texture): `show` shows it, and may read it back, before
+    // the target is cleared.
+    void present(gfx::Target& target, const std::function<void()>& show);
     static gfx::View letterboxView(gfx::View view, int windowWidth, int windowHeight);
 
     bool m_fullscreen = false;

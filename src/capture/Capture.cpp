@@ -36,6 +36,7 @@ extern "C"
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -134,6 +135,7 @@ class Run
     bool createFiles(std::string& error);
     bool setUp(std::string& error);
     bool frame(std::int64_t n, std::string& error);
+    void showFrame();
     bool convert(capture::EncodeJob& job, std::string& error);
     bool complete(std::string& error);
     void summary(std::int64_t rendered, double seconds) const;
@@ -143,6 +145,7 @@ class Run
     capture::Stills m_stills;
     std::unique_ptr<Intro> m_intro;
     std::unique_ptr<show::FrameStep> m_frame;
+    std::function<void()> m_keepPicture; // this frame's read-back, run from its present
     std::unique_ptr<capture::CaptureTimeline> m_timeline;
     sf::RenderTexture m_texture;
     capture::ColourPass m_colours;
@@ -201,13 +204,9 @@ bool Run::setUp(std::string& error)
     // The video's text at the video's pixels, not the window's 800 x 600 glyphs magnified.
     setTextDraw(capture::drawCrispText);
     m_intro->m_timeline = m_timeline.get();
-    // The intro's own frame, presented into the texture and finished there before it is read back.
-    m_frame = std::make_unique<show::FrameStep>(*m_intro,
-                                                [this]
-                                                {
-                                                    m_texture.display();
-                                                    glFinish();
-                                                });
+    // The intro's own frame, presented into the texture and finished there; what the frame keeps of it is read
+    // back before the present clears the texture for the next one.
+    m_frame = std::make_unique<show::FrameStep>(*m_intro, [this] { showFrame(); });
     return true;
 }
 
@@ -248,21 +247,35 @@ bool Run::convert(capture::EncodeJob& job, std::string& error)
     return true;
 }
 
+void Run::showFrame()
+{
+    m_texture.display();
+    glFinish();
+    m_keepPicture();
+}
+
 bool Run::frame(std::int64_t n, std::string& error)
 {
     Intro& intro = *m_intro;
     m_timeline->setFrame(n);
     const int still = m_stills.due(intro);
-
-    const auto start = std::chrono::steady_clock::now();
-    m_frame->step(); // the capture runs to its own length
-    m_renderSeconds += secondsSince(start);
-
     capture::EncodeJob job = m_queue->take();
     job.hasPicture = n % (capture::showRate / m_options.fps) == 0;
-    if (job.hasPicture && !convert(job, error))
-        return false;
-    if (still >= 0 && !m_stills.save(still, m_texture.getTexture(), error))
+
+    bool kept = true;
+    double keepSeconds = 0.0;
+    m_keepPicture = [&]
+    {
+        const auto start = std::chrono::steady_clock::now();
+        kept = (!job.hasPicture || convert(job, error)) &&
+               (still < 0 || m_stills.save(still, m_texture.getTexture(), error));
+        keepSeconds = secondsSince(start);
+    };
+    const auto start = std::chrono::steady_clock::now();
+    m_frame->step(); // the capture runs to its own length
+    m_renderSeconds += secondsSince(start) - keepSeconds;
+    m_keepPicture = nullptr;
+    if (!kept)
         return false;
 
     // This frame's 1/60 s of sound, known once its render may have handed over.
