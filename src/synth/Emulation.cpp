@@ -32,8 +32,8 @@ const uint8_t* checkedTune(const uint8_t* sid, std::size_t size)
 } // namespace
 
 Emulation::Emulation(const uint8_t* sid, std::size_t size)
-    : m_dither(tuneHash(sid, size)), m_tune(checkedTune(sid, size), static_cast<uint_least32_t>(size)), m_builder("vimbra"),
-      m_buffer(static_cast<std::size_t>(kChunk) * 2)
+    : m_dither(tuneHash(sid, size)), m_tune(checkedTune(sid, size), static_cast<uint_least32_t>(size)),
+      m_builder("vimbra"), m_buffer(static_cast<std::size_t>(kChunk) * 2)
 {
     if (!m_tune.getStatus())
         throw std::runtime_error(std::string("the tune does not load: ") + m_tune.statusString());
