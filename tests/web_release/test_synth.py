@@ -75,7 +75,7 @@ class Wasm(unittest.TestCase):
 
     def test_broken_input_fails_with_its_reason(self):
         self.assertEqual(self.lines()[3:], [
-            "not a tune: the tune does not load: SIDTUNE ERROR: Could not determine file format",
+            "not a tune: the tune does not load: no PSID or RSID header",
             "halted: the emulation stopped: Illegal instruction executed",
             'bad gain: line 5: expected a number after gain, got "none"',
         ])
