@@ -54,6 +54,16 @@ class PageCase:
         self.assertTrue(message and message.strip(), "no message shown: %r" % message)
         self.assertNotIn("\n", message.strip())
 
+    def wait_in_show(self, visit, expression, timeout):
+        """Waits for expression while the show plays: a page that leaves the show meanwhile (its music made too
+        slowly, say) fails the wait at once, with its line."""
+        try:
+            visit.tab.wait_for("(%s) || document.body.dataset.state !== 'playing'" % expression, timeout)
+        except AssertionError as error:
+            raise AssertionError("%s; state %r, message %r" % (error, visit.tab.state(), visit.message()))
+        self.assertEqual(visit.tab.state(), "playing", "the show left off waiting for %s: %r, audio %r" % (
+            expression, visit.message(), visit.audio()))
+
     def check_event_page(self, visit, address_line):
         """F opens the event page in one new tab per press, and so does a click on the address line at
         address_line (x, y in the page's CSS pixels)."""
@@ -73,11 +83,11 @@ class PageCase:
         self.assertEqual(audio["errors"], [], "the recorder did not load")
         # The hand-over comes in the first frame that sees its moment: by then, give or take the start of a sound.
         hand_off = self.page.hand_off
-        visit.tab.wait_for("window.__vimbraAudio.showTime() > %f" % (hand_off + 0.5), hand_off + 60)
+        self.wait_in_show(visit, "window.__vimbraAudio.showTime() > %f" % (hand_off + 0.5), hand_off + 60)
         seen = visit.tab.evaluate("window.__vimbraAudio.frames.map(f => f[1]).find(t => t >= %f)" % hand_off)
         self.assertIsNotNone(seen, "no animation frame saw the hand-over's moment")
         # Then a second of silence after the second track, heard through the recorder's delay line.
-        visit.tab.wait_for("window.__vimbraAudio.showTime() > %f" % (
+        self.wait_in_show(visit, "window.__vimbraAudio.showTime() > %f" % (
             seen + HAND_OVER_SLACK + len(self.page.second) / FRAME / RATE + TAP_DELAY + 1.3), self.page.seconds() + 60)
         recording = visit.recording.fetch()
         audio = visit.audio()

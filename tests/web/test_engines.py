@@ -40,12 +40,8 @@ class EngineCase(PageCase):
         if rate == RATE:
             self.check_sound(visit)
             return
-        try:
-            visit.tab.wait_for("window.__vimbraAudio.showTime() > %f" % (self.page.seconds() + TAP_DELAY + 1.3),
-                               self.page.seconds() + 60)
-        except AssertionError as error:
-            raise AssertionError("%s; state %r, message %r, audio %r" % (error, visit.tab.state(), visit.message(),
-                                                                        visit.audio()))
+        self.wait_in_show(visit, "window.__vimbraAudio.showTime() > %f" % (self.page.seconds() + TAP_DELAY + 1.3),
+                          self.page.seconds() + 60)
         recording = visit.recording.fetch()
         starts = visit.audio()["starts"]
         self.assertEqual([(s["offset"], s["rate"]) for s in starts], [(0, RATE)] * 2, starts)
