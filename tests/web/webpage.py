@@ -277,13 +277,20 @@ class CanvasScreen(Screen):
     and the question's first cue holds its picture a third of a second."""
 
     def __init__(self, visit, selector=CANVAS):
-        self.tab, self.selector = visit.tab, selector
+        self.visit, self.tab, self.selector = visit, visit.tab, selector
         self.clock = visit.show_time
         self.start = (0.0, 0.0)
         self.kept = []
 
     def picture(self):
-        got = self.tab.evaluate("window.__vimbraAudio.grab(%s)" % json.dumps(self.selector))
+        # A page that left the show draws no frame to read: it answers null at once instead of never.
+        got = self.tab.evaluate(
+            "new Promise((resolve) => { const left = setInterval(() => { if (document.body.dataset.state !== 'playing')"
+            " { clearInterval(left); resolve(null); } }, 100); window.__vimbraAudio.grab(%s).then((picture) =>"
+            " { clearInterval(left); resolve(picture); }); })" % json.dumps(self.selector))
+        if got is None:
+            raise AssertionError("the page left the show: state %r, message %r"
+                                 % (self.tab.state(), self.visit.message()))
         if (got["width"], got["height"]) != (800, 600) or got["before"] is None:
             raise AssertionError("the canvas read back: %dx%d at show time %r"
                                  % (got["width"], got["height"], got["before"]))
