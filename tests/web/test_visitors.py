@@ -330,6 +330,8 @@ def start_by_tap(case, visit):
 
 
 def end_by_tap(case, visit):
+    # Only a show that plays has its End button: one that has stopped says why.
+    case.assertEqual(visit.tab.state(), "playing", visit.message())
     case.assertTrue(visit.visible("#stop"), "no way to end the show by touch")
     tap(visit.tab, "#stop")
     visit.wait_state("ended", timeout=10)
