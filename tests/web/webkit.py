@@ -7,6 +7,7 @@ import functools
 import json
 import os
 import re
+import shutil
 import subprocess
 import tempfile
 import time
@@ -70,8 +71,9 @@ class WebKit:
                 break
             except OSError:
                 if self.proc.poll() is not None or time.monotonic() > deadline:
+                    said = self.stderr()
                     self.close()
-                    raise RuntimeError("WebKitWebDriver did not start: %s" % self.stderr())
+                    raise RuntimeError("WebKitWebDriver did not start: %s" % said)
                 time.sleep(0.1)
         capabilities = {"browserName": "MiniBrowser",
                         "webkitgtk:browserOptions": {"binary": MINIBROWSER, "args": ["--automation"]}}
@@ -120,6 +122,7 @@ class WebKit:
                 pass
         end_process(self.proc)
         self.log.close()
+        shutil.rmtree(self.folder, ignore_errors=True)
 
 
 class WebKitTab(EngineTab):
