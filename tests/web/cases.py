@@ -61,8 +61,10 @@ class PageCase:
             visit.tab.wait_for("(%s) || document.body.dataset.state !== 'playing'" % expression, timeout)
         except AssertionError as error:
             raise AssertionError("%s; state %r, message %r" % (error, visit.tab.state(), visit.message()))
-        self.assertEqual(visit.tab.state(), "playing", "the show left off waiting for %s: %r, audio %r" % (
-            expression, visit.message(), visit.audio()))
+        state = visit.tab.state()
+        if state != "playing":
+            self.fail("the page left the show (%s) waiting for %s: %r; audio %r" % (
+                state, expression, visit.message(), visit.audio()))
 
     def check_event_page(self, visit, address_line):
         """F opens the event page in one new tab per press, and so does a click on the address line at
