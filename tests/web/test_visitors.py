@@ -163,7 +163,7 @@ def hidden_and_back(case, visit):
 
 def lost_context(case, visit):
     case.begin(visit, "window")
-    visit.tab.wait_for("window.__vimbraAudio.showTime() > %f" % (HAND_OFF + 4.0), 30)
+    case.wait_in_show(visit, "window.__vimbraAudio.showTime() > %f" % (HAND_OFF + 4.0), 30)
     visit.tab.evaluate(CONTEXT + ".loseContext()")
     time.sleep(1)
     case.assertEqual(visit.tab.state(), "playing")
