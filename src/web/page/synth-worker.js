@@ -15,9 +15,9 @@ const SPEED_WINDOW_MS = 2000;
 // jingle's stop a moment after it.
 const PAST_HAND_OVER_SECONDS = 0.5;
 // Once this much music is made ahead of the wall clock since the Worker began (which no show can be ahead of), it
-// makes the rest at a gentler pace: on a small machine the show's audio and drawing need the cores more.
-const PACE_AHEAD_SECONDS = 8;
-const PACE_MS = 50;
+// rests as long as it worked after each turn, at half its pace: on a small machine the show's audio and drawing
+// need the cores more. It can never fall behind that clock by resting, since it rests only while ahead of it.
+const PACE_AHEAD_SECONDS = 1.5;
 
 const made = [[], []];
 let player = null;
@@ -153,7 +153,7 @@ function make(program, tunes) {
     }
     const heardMade = Math.min(madeFrames[JINGLE], heard) + madeFrames[SOUNDTRACK];
     paced = heardMade - (now - began) / 1000 * TRACK_RATE > PACE_AHEAD_SECONDS * TRACK_RATE;
-    setTimeout(turn, paced ? PACE_MS : 0);
+    setTimeout(turn, paced ? now - turnStart : 0);
   };
   turn();
 }
