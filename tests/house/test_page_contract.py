@@ -53,9 +53,9 @@ def read(path):
 
 
 def checker():
-    spec = importlib.util.spec_from_file_location("check_web_contract", CHECKER)
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
+    found = importlib.util.spec_from_file_location("check_web_contract", CHECKER)
+    module = importlib.util.module_from_spec(found)
+    found.loader.exec_module(module)
     return module
 
 
