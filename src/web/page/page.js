@@ -42,7 +42,7 @@ const JUDGE_AFTER_MS = 4000;
 
 // What the music is: the tracks' lengths and the jingle's heard part (from the Worker), what the player holds and
 // how fast the Worker makes it. The program reads it too (contract.js).
-const music = {lengths: null, heard: 0, made: [0, 0], holds: [0, 0], speed: 0, since: 0};
+const music = {lengths: null, heard: 0, holds: [0, 0], speed: 0, since: 0};
 // What has arrived: the running program, whether it has the tracks' lengths, the Worker, the player of the next
 // show (its context made before any click, as a browser allows, and let run on the click).
 const loaded = {program: null, tracksHanded: false, worker: null, player: null, playerPort: null, context: null};
@@ -465,7 +465,6 @@ function startWorker() {
       music.since = performance.now();
       check();
     } else if (message.kind === 'made') {
-      music.made = message.made;
       music.speed = message.speed;
       check();
     } else if (message.kind === 'failed') {
